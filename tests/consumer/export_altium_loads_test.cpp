@@ -1,0 +1,105 @@
+// The Altium libraries `export-altium` writes must load in KiCad 9 (its
+// Altium importer, through `kicad-cli sym upgrade` and `fp upgrade`) with
+// every pin and pad of the part: for the hand-made part of the test data
+// (every graphic kind, SMD and through-hole pads of every shape, a symbol
+// name that needs a sanitised storage name and a footprint name longer than
+// a storage name can hold) and for the parts `import-kicad` makes of the
+// KiCad sources.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "consumer/kicad_consumer.hpp"
+#include "part/part_file.hpp"
+
+namespace zelt::test {
+namespace {
+
+struct AltiumSeen {
+  SymbolSeen symbol;
+  FootprintSeen footprint;
+};
+
+// KiCad reads Altium's overbar marks ("\" after a letter) into its own
+// "~{…}"; names are compared without either.
+std::string plain_name(std::string name) {
+  std::erase_if(name, [](char c) { return c == '\\' || c == '~' || c == '{' || c == '}'; });
+  return name;
+}
+
+std::vector<PinSeen> plain_pins(std::vector<PinSeen> pins) {
+  for (auto& p : pins) p.name = plain_name(p.name);
+  std::sort(pins.begin(), pins.end());
+  return pins;
+}
+
+// Exports the part file and loads both libraries into KiCad; checks that
+// KiCad holds the part's pins (numbers and names) and pads (numbers, and
+// through-hole exactly where the pad has a drill).
+void expect_kicad_reads_altium(const std::string& part_path, const std::string& work, const std::string& label,
+                               AltiumSeen& seen) {
+  auto part = part::read_part_file(part_path);
+  ASSERT_TRUE(part) << part.error().to_string();
+  CliRun run = run_cli({"export-altium", part_path, "--out-dir", work});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+
+  std::vector<SymbolSeen> symbols;
+  ASSERT_TRUE(kicad_reads_symbols(work + "/" + part->mpn + ".SchLib", work + "/readback.kicad_sym", symbols));
+  ASSERT_EQ(symbols.size(), 1u);
+  std::vector<PinSeen> wrote;
+  for (const auto& pin : part->symbol.pins) wrote.push_back({pin.name, pin.number});
+  EXPECT_EQ(plain_pins(symbols[0].pins), plain_pins(wrote));
+
+  std::vector<FootprintSeen> footprints;
+  ASSERT_TRUE(kicad_reads_footprints(work + "/" + part->mpn + ".PcbLib", work + "/readback.pretty", footprints));
+  ASSERT_EQ(footprints.size(), 1u);
+  EXPECT_EQ(footprints[0].name, part->footprint.name);
+  std::vector<PadSeen> pads;
+  for (const auto& pad : part->footprint.pads) pads.push_back({pad.number, pad.drill_mm > 0 ? "thru_hole" : "smd", ""});
+  EXPECT_EQ(numbers_and_types(footprints[0].pads), numbers_and_types(pads));
+
+  std::cout << "KiCad 9 read the Altium export of " << label << ": symbol " << symbols[0].name << " with "
+            << symbols[0].pins.size() << " pins and " << total(symbols[0].graphics) << " graphics; footprint "
+            << footprints[0].name << " with " << footprints[0].pads.size() << " pads and "
+            << total(footprints[0].graphics) << " graphics\n";
+  export_svgs(work + "/readback.kicad_sym", work + "/readback.pretty", "export-altium/" + label);
+  seen = {symbols[0], footprints[0]};
+}
+
+TEST(ExportAltiumLoadsInKicad, RichPartKeepsPinsPadsAndGraphics) {
+  TempDir tmp;
+  std::string part = read_file(data_path("consumer/rich.zelt-lbr.json"));
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"name\": \"RICH-42\",", "\"name\": \"RICH 42/\xC2\xB5\","},
+        {"\"name\": \"QFN-9\"", "\"name\": \"QFN-9_3x3mm_P0.65mm_EP1.6x1.6mm_ThermalVias\""}}) {
+    ASSERT_NE(part.find(from), std::string::npos) << from;
+    part.replace(part.find(from), from.size(), to);
+  }
+  write_file(tmp.file("rich.json"), part);
+  AltiumSeen seen;
+  ASSERT_NO_FATAL_FAILURE(expect_kicad_reads_altium(tmp.file("rich.json"), tmp.path(), "rich", seen));
+
+  // KiCad names an Altium symbol after its storage.
+  EXPECT_EQ(seen.symbol.name, "RICH_42__");
+  EXPECT_EQ(seen.symbol.pins.size(), 7u);
+  EXPECT_EQ(seen.symbol.graphics,
+            (std::map<std::string, int>{{"rectangle", 2}, {"polyline", 1}, {"circle", 1}, {"arc", 2}}));
+  EXPECT_EQ(seen.symbol.properties["Tolerance"].value, "1%");
+  EXPECT_TRUE(seen.symbol.properties["Manufacturer"].hidden);
+  EXPECT_EQ(seen.footprint.pads.size(), 11u);
+  // Each rectangle is four tracks.
+  EXPECT_EQ(seen.footprint.graphics, (std::map<std::string, int>{{"fp_line", 10}, {"fp_circle", 1}, {"fp_arc", 2}}));
+}
+
+TEST(ExportAltiumLoadsInKicad, ImportedKicadSourcesLoad) {
+  const auto check = [](const KicadSource& source, const TempDir& tmp, const std::string& part) {
+    AltiumSeen seen;
+    expect_kicad_reads_altium(part, tmp.path(), source.label, seen);
+    EXPECT_FALSE(seen.symbol.pins.empty());
+    EXPECT_FALSE(seen.footprint.pads.empty());
+  };
+  EXPECT_GT(for_each_imported_source(check), 0);
+}
+
+}  // namespace
+}  // namespace zelt::test
