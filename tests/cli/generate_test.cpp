@@ -91,6 +91,13 @@ TEST(GenerateCli, LintErrorsStillWriteTheFileAndExit2) {
 TEST(GenerateCli, FailuresWriteNothing) {
   TempDir dir;
   write_file(dir.file("noname.kicad_sym"), "(kicad_symbol_lib)");
+  // Nine blocks of one keyword inside each other: read whole, each would
+  // take in every inner one again (time and output the square of the size).
+  std::string polylines, pads;
+  for (int i = 0; i < 9; ++i) polylines += "(polyline (pts (xy 0 0) (xy 1 1)) ";
+  for (int i = 0; i < 9; ++i) pads += "(pad \"1\" smd rect (at 0 0) (size 1 1)\n";
+  write_file(dir.file("deep.kicad_sym"), "(kicad_symbol_lib\n(symbol \"D\" " + polylines + std::string(11, ')'));
+  write_file(dir.file("deep.kicad_mod"), "(footprint \"D\"\n" + pads + std::string(10, ')'));
   struct Case {
     const char* label;
     std::vector<std::string> args;
@@ -106,6 +113,10 @@ TEST(GenerateCli, FailuresWriteNothing) {
        "ERROR: Cannot read missing.kicad_sym: No such file or directory (os error 2)\n"
        "Hint: Check the .kicad_sym path exists.\n"},
       {"no symbol name", {"--sym", "noname.kicad_sym"}, "ERROR: Cannot find symbol name in .kicad_sym\n"},
+      {"symbol nested too deep", {"--sym", "deep.kicad_sym"},
+       "ERROR: Cannot read deep.kicad_sym: \"(polyline\" nested in itself more than 8 deep (line 2)\n"},
+      {"footprint nested too deep", {"--fp", "deep.kicad_mod"},
+       "ERROR: Cannot read footprint deep.kicad_mod: \"(pad\" nested in itself more than 8 deep (line 10)\n"},
       {"symbol art unreadable", {"--sym", kSym, "--symbol-art", "art.svg"},
        "ERROR: Cannot read symbol art art.svg: No such file or directory (os error 2)\n"},
       {"output unwritable", {"--sym", kSym, "-o", "nodir/x.lbr"},
