@@ -23,12 +23,12 @@ TEST(GenerateCli, SymbolAndFootprint) {
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string lbr = read_file(dir.file("ZLT1117.lbr"));
   EXPECT_EQ(run.out, "OK: Generated ZLT1117.lbr (4 pins, " + std::to_string(lbr.size()) +
-                         " bytes)\nHINT: Lint PASSED with 0 error(s), 1 warning(s)\n");
-  // The tab is a through-hole pad, which the SMD pad pool does not hold.
-  EXPECT_EQ(run.err, "LINT WARN: [connect-pad-missing] Connect references pad '4' which doesn't exist in the package\n");
+                         " bytes)\nHINT: Lint PASSED with 0 error(s), 0 warning(s)\n");
+  // The tab is a through-hole pad of the package, as its connect says.
+  EXPECT_EQ(run.err, "");
   EXPECT_NE(lbr.find(R"(<pin name="VOUT@2" x="10.16" y="0" length="short" direction="pas" rot="R180"/>)"),
             std::string::npos);
-  EXPECT_NE(lbr.find(R"(<pad name="4" x="0.0000" y="3.1500" drill="1.2000" diameter="3.5000" shape="square"/>)"),
+  EXPECT_NE(lbr.find(R"(<pad name="4" x="0.0000" y="3.1500" drill="1.2000" diameter="2.2000" shape="square"/>)"),
             std::string::npos);
   EXPECT_NE(lbr.find(R"(<connect gate="G$1" pin="VOUT@2" pad="4"/>)"), std::string::npos);
 }

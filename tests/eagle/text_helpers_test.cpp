@@ -117,12 +117,13 @@ TEST(PinTables, DirectionsBothWays) {
       {"power_in", "pwr"}, {"power_out", "out"}, {"input", "in"},         {"output", "out"},
       {"bidirectional", "io"}, {"passive", "pas"}, {"unconnected", "nc"},  {"tri_state", "hiz"},
       {"open_collector", "oc"}, {"open_emitter", "oc"}, {"free", "io"},   {"unspecified", "io"},
-      {"Passive", "io"},
+      {"Passive", "io"},        {"no_connect", "nc"},
   };
   for (auto [kicad, eagle] : writes) EXPECT_EQ(eagle_direction(kicad), eagle) << kicad;
   const std::pair<const char*, const char*> reads[] = {
       {"pwr", "power_in"}, {"in", "input"},   {"out", "output"},    {"io", "bidirectional"}, {"pas", "passive"},
-      {"nc", "unconnected"}, {"hiz", "tri_state"}, {"oc", "open_collector"}, {"sup", "bidirectional"},
+      {"nc", "unconnected"}, {"hiz", "tri_state"}, {"oc", "open_collector"}, {"sup", "power_in"},
+      {"Pwr", "bidirectional"},
   };
   for (auto [eagle, kicad] : reads) EXPECT_EQ(kicad_electrical_type(eagle), kicad) << eagle;
 }
