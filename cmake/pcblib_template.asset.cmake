@@ -8,7 +8,8 @@ add_executable(make_pcblib_template
   ${CMAKE_SOURCE_DIR}/src/altium/compound_directory.cpp
   ${CMAKE_SOURCE_DIR}/src/altium/gsf_library.cpp
   ${CMAKE_SOURCE_DIR}/src/altium/pcb_records.cpp
-  ${CMAKE_SOURCE_DIR}/src/altium/text_record.cpp)
+  ${CMAKE_SOURCE_DIR}/src/altium/text_record.cpp
+  ${CMAKE_SOURCE_DIR}/src/part/pad_layers.cpp)
 target_include_directories(make_pcblib_template PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(make_pcblib_template PRIVATE ${GSF_INCLUDE_DIRS})
 target_link_libraries(make_pcblib_template PRIVATE ${CMAKE_DL_LIBS})
