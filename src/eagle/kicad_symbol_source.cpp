@@ -78,6 +78,34 @@ void read_arcs(std::string_view text, std::vector<LbrGraphic>& graphics) {
   }
 }
 
+// Every rectangle from the one numbered `first` on as a closed outline:
+// from 1 when the first rectangle of the text is the body, from 0 when the
+// body came from text read before.
+void read_rectangles(std::string_view text, std::vector<LbrGraphic>& graphics, std::size_t first = 1) {
+  static const TextPattern kCorners(
+      R"re((?s)\(start\s+(-?[\d.]+)\s+(-?[\d.]+)\).*?\(end\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
+  const auto blocks = sexpr_blocks(text, "rectangle");
+  for (std::size_t i = first; i < blocks.size(); ++i) {
+    auto m = first_match(kCorners, blocks[i]);
+    if (!m) continue;
+    const double x1 = number_or((*m)[1], 0), y1 = number_or((*m)[2], 0);
+    const double x2 = number_or((*m)[3], 0), y2 = number_or((*m)[4], 0);
+    graphics.emplace_back(LbrPolyline{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}}});
+  }
+}
+
+void read_circles(std::string_view text, std::vector<LbrGraphic>& graphics) {
+  static const TextPattern kCenter(R"re(\(center\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
+  static const TextPattern kRadius(R"re(\(radius\s+(-?[\d.]+)\))re");
+  for (auto block : sexpr_blocks(text, "circle")) {
+    auto center = first_match(kCenter, block);
+    auto radius = first_match(kRadius, block);
+    if (!center || !radius) continue;
+    graphics.emplace_back(
+        LbrCircle{{number_or((*center)[1], 0), number_or((*center)[2], 0)}, number_or((*radius)[1], 0)});
+  }
+}
+
 std::vector<LbrText> read_texts(std::string_view text) {
   static const TextPattern kText(R"re(\(text "([^"]+)"\s+\(at\s+([-\d.]+)\s+([-\d.]+))re");
   std::vector<LbrText> texts;
@@ -100,25 +128,31 @@ std::string property(const TextPattern& pattern, std::string_view text) {
 void read_drawing(std::string_view text, LbrSymbol& into) {
   auto pins = read_pins(text);
   into.pins.insert(into.pins.end(), std::make_move_iterator(pins.begin()), std::make_move_iterator(pins.end()));
-  if (!into.body) into.body = read_body(text);
+  const bool had_body = into.body.has_value();
+  if (!had_body) into.body = read_body(text);
   read_polylines(text, into.graphics);
   read_arcs(text, into.graphics);
+  read_rectangles(text, into.graphics, had_body ? 0 : 1);
+  read_circles(text, into.graphics);
   auto texts = read_texts(text);
   into.texts.insert(into.texts.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
 }
 
-// The points of a drawing item, by the fields it has.
-template <class F>
-void for_each_point(LbrGraphic& graphic, F&& f) {
+// The points of a drawing item, by the fields it has, with how far the item
+// reaches around each (a circle's radius).
+template <class Graphic, class F>
+void for_each_point(Graphic& graphic, F&& f) {
   std::visit(
       [&f](auto& item) {
         using T = std::decay_t<decltype(item)>;
         if constexpr (requires { item.points; }) {
-          for (LbrPoint& p : item.points) f(p);
+          for (auto& p : item.points) f(p, 0.0);
         } else if constexpr (requires { item.mid; }) {
-          f(item.start);
-          f(item.mid);
-          f(item.end);
+          f(item.start, 0.0);
+          f(item.mid, 0.0);
+          f(item.end, 0.0);
+        } else if constexpr (requires { item.center; }) {
+          f(item.center, std::abs(item.radius));
         } else {
           static_assert(sizeof(T) == 0, "a drawing item kind without points to place");
         }
@@ -165,7 +199,10 @@ std::size_t read_units(const std::vector<kicad::UnitBlock>& blocks, LbrSymbol& s
       include(span, pin.x + pin.length * std::cos(pin.rotation * kRadiansPerDegree));
     }
     for (std::size_t i = items.graphics_from; i < items.graphics_to; ++i) {
-      for_each_point(symbol.graphics[i], [&](const LbrPoint& p) { include(span, p.x); });
+      for_each_point(symbol.graphics[i], [&](const LbrPoint& p, double reach) {
+        include(span, p.x - reach);
+        include(span, p.x + reach);
+      });
     }
     for (std::size_t i = items.texts_from; i < items.texts_to; ++i) include(span, symbol.texts[i].x);
     if (items.body) {
@@ -188,7 +225,7 @@ std::size_t read_units(const std::vector<kicad::UnitBlock>& blocks, LbrSymbol& s
     const double dx = offsets[items.unit];
     for (std::size_t i = items.pins_from; i < items.pins_to; ++i) symbol.pins[i].x += dx;
     for (std::size_t i = items.graphics_from; i < items.graphics_to; ++i) {
-      for_each_point(symbol.graphics[i], [dx](LbrPoint& p) { p.x += dx; });
+      for_each_point(symbol.graphics[i], [dx](LbrPoint& p, double) { p.x += dx; });
     }
     for (std::size_t i = items.texts_from; i < items.texts_to; ++i) symbol.texts[i].x += dx;
     if (items.body) {
