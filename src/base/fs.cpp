@@ -37,20 +37,24 @@ std::string os_error_text(int err) {
 Result<std::string> read_file_bytes(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_failure(errno);
+  return read_descriptor_bytes(fd.get());
+}
+
+Result<std::string> read_descriptor_bytes(int fd) {
   // Reads straight into the string: a library of tens of megabytes is copied
   // once, by the kernel. The size is only a first guess (a file may grow or
   // shrink while it is read, and pipes and devices have none): the buffer
   // grows while reads keep filling it and is cut to what was read.
   struct stat st{};
   std::size_t guess = 1 << 16;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     guess = static_cast<std::size_t>(st.st_size) + 1;  // +1: the end shows without a second pass
   }
   std::string data(guess, '\0');
   std::size_t filled = 0;
   while (true) {
     if (filled == data.size()) data.resize(data.size() * 2);
-    ssize_t n = ::read(fd.get(), data.data() + filled, data.size() - filled);
+    ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_failure(errno);

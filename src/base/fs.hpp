@@ -14,6 +14,8 @@ namespace zelt {
 std::string os_error_text(int err);
 
 Result<std::string> read_file_bytes(const std::string& path);
+// The rest of an open descriptor's bytes; the descriptor stays open.
+Result<std::string> read_descriptor_bytes(int fd);
 // As read_file_bytes, and the content must be UTF-8.
 Result<std::string> read_file_text(const std::string& path);
 
