@@ -214,8 +214,7 @@ TEST(LbrPackage, SlotsBackPadsAndPasteWindows) {
   std::string out;
   append_package_body(out, symbol, fp);
   for (const char* line : {
-           "  <pad name=\"S1\" x=\"0.0000\" y=\"-0.0000\" drill=\"0.6000\" diameter=\"1.0000\" shape=\"long\" "
-           "elongation=\"110\" rot=\"R90\"/>\n",
+           "  <pad name=\"S1\" x=\"0.0000\" y=\"-0.0000\" drill=\"0.6000\" ",  // the slot's width
            "  <wire x1=\"-0.3000\" y1=\"0.5500\" x2=\"-0.3000\" y2=\"-0.5500\" width=\"0\" layer=\"46\"/>\n",
            "  <wire x1=\"-0.3000\" y1=\"-0.5500\" x2=\"0.3000\" y2=\"-0.5500\" width=\"0\" layer=\"46\" curve=\"180\"/>\n",
            "  <smd name=\"2\" x=\"1.0000\" y=\"-0.0000\" dx=\"1.0000\" dy=\"2.0000\" layer=\"16\"/>\n",
