@@ -10,9 +10,11 @@
 
 namespace zelt::altium {
 
-// Without SchLib bytes the symbol is an empty one named `mpn`; without
-// PcbLib bytes the footprint is. The part's mpn is `mpn`, or the symbol's
-// name when `mpn` is empty.
+// Without SchLib bytes the symbol is an empty one named `mpn`, or the
+// footprint's name when `mpn` is empty; without PcbLib bytes the footprint
+// is named `mpn`. The part's mpn is `mpn`, or the symbol's name when `mpn`
+// is empty. The value is the symbol's literal Comment, else its Value
+// parameter.
 Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, std::optional<std::string_view> pcblib,
                                         std::string_view mpn);
 

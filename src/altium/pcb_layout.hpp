@@ -69,9 +69,12 @@ struct PadGeometry {
 // alternative shape of each layer (the first is the top layer's).
 struct PadSizeAndShape {
   static constexpr std::size_t kTopAltShape = 532;
+  static constexpr std::size_t kTopCornerRadius = 564;  // percent of half the shorter side
+  static constexpr std::size_t kSize = 651;             // with one layer entry after the per-layer tables
 };
 
-// Pad-shape codes.
+// Pad-shape codes. Rounded rectangles are only an alternative shape: the
+// pad itself is round.
 inline constexpr std::uint8_t kPadRound = 1;
 inline constexpr std::uint8_t kPadRectangle = 2;
 inline constexpr std::uint8_t kPadRoundedRectangle = 9;

@@ -1,5 +1,6 @@
 #include "altium/pcb_records.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -47,7 +48,37 @@ PcbLayerCodes layer_codes(const part::FpLayer& layer) {
   return kRoleLayers[layer.index()];
 }
 
+// The size-and-shape block of a rounded-rectangle pad, as Altium writes it:
+// every inner layer the pad's size and round, no slot or hole offsets,
+// then per layer the alternative shape and the corner radius in percent of
+// half the shorter side, and the top layer's entry of the same.
+std::string rounded_rectangle_block(std::uint32_t w, std::uint32_t h, double ratio) {
+  const auto percent = static_cast<std::uint8_t>(std::lround(std::clamp(ratio * 200.0, 0.0, 100.0)));
+  constexpr std::size_t kInnerLayers = 29, kLayers = 32;
+  std::string block;
+  block.reserve(PadSizeAndShape::kSize);
+  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, w);
+  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, h);
+  block.append(kInnerLayers, static_cast<char>(kPadRound));
+  block.append(1 + 1 + 4 + 8, '\0');            // a spare byte, hole shape, slot size and rotation
+  block.append(2 * kLayers * 4, '\0');          // hole offsets x, then y
+  push_u8(block, 1);
+  block.append(kLayers, static_cast<char>(kPadRoundedRectangle));
+  block.append(kLayers, static_cast<char>(percent));
+  block.append(kLayers, '\0');
+  push_u32_le(block, 1);  // one layer entry: its size, layer id, shape, size and radius
+  push_u32_le(block, 15);
+  push_u32_le(block, 0x01800004);
+  push_u8(block, kPadRoundedRectangle);
+  push_u32_le(block, w);
+  push_u32_le(block, h);
+  push_u16_le(block, percent);
+  return block;
+}
+
 }  // namespace
+
+double pad_corner_ratio(const part::Pad&) { return 0.25; }
 
 std::int32_t convert_coord(double mm) { return saturate<std::int32_t>(mm * kUnitsPerMm); }
 
@@ -111,10 +142,10 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
     put_u32_le_at(geometry, height, h);
   }
   put_u32_le_at(geometry, PadGeometry::kHole, hole);
-  // Round pads with two sizes are ovals: Altium draws them so.
-  const std::uint8_t shape = pad.shape == "circle" || pad.shape == "oval" ? kPadRound
-                             : pad.shape == "roundrect"                   ? kPadRoundedRectangle
-                                                                          : kPadRectangle;
+  // Round pads with two sizes are ovals: Altium draws them so. A rounded
+  // rectangle is a round pad whose size-and-shape block says otherwise.
+  const bool rounded = pad.shape == "roundrect";
+  const std::uint8_t shape = pad.shape == "circle" || pad.shape == "oval" || rounded ? kPadRound : kPadRectangle;
   for (const std::size_t offset : {PadGeometry::kTopShape, PadGeometry::kMiddleShape, PadGeometry::kBottomShape})
     put_u8_at(geometry, offset, shape);
   if (geometry.size() >= PadGeometry::kMinSize) put_f64_le_at(geometry, PadGeometry::kRotation, pad.rotation);
@@ -128,7 +159,7 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
   push_sized(body, "\x04|&|0");
   push_sized(body, std::string_view("\0", 1));
   push_sized(body, geometry);
-  push_sized(body, "");
+  push_sized(body, rounded ? rounded_rectangle_block(w, h, pad_corner_ratio(pad)) : std::string());
   std::string record;
   push_u8(record, static_cast<std::uint8_t>(PcbRecordType::kPad));
   record += body;

@@ -11,6 +11,17 @@
 
 namespace zelt::altium {
 
+// A component: its symbol, and its value when the Comment parameter gives
+// one as literal text.
+struct SchlibComponent {
+  part::Symbol symbol;
+  std::string value;
+};
+
+// The first component; "SchLib has no component Data stream" when the
+// library holds none.
+Result<SchlibComponent> read_schlib_component(const CfbStreams& streams);
+
 // The first component's symbol; "SchLib has no component Data stream" when
 // the library holds none.
 Result<part::Symbol> read_schlib_symbol(const CfbStreams& streams);
@@ -23,6 +34,6 @@ part::Symbol decode_schlib_records(std::string_view data, std::string name);
 // The records of the component whose Data stream `data` is, its pins moved
 // off the 10-mil grid by the PinFrac stream beside it when there is one.
 // `data.path` ends with "/Data".
-part::Symbol decode_schlib_component(const CfbStreams& streams, const DataStream& data);
+SchlibComponent decode_schlib_component(const CfbStreams& streams, const DataStream& data);
 
 }  // namespace zelt::altium
