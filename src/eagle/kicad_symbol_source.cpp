@@ -71,6 +71,32 @@ void read_arcs(std::string_view text, std::vector<LbrGraphic>& graphics) {
   }
 }
 
+// Every rectangle after the first (which is the body) as a closed outline.
+void read_rectangles(std::string_view text, std::vector<LbrGraphic>& graphics) {
+  static const TextPattern kCorners(
+      R"re((?s)\(start\s+(-?[\d.]+)\s+(-?[\d.]+)\).*?\(end\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
+  const auto blocks = sexpr_blocks(text, "rectangle");
+  for (std::size_t i = 1; i < blocks.size(); ++i) {
+    auto m = first_match(kCorners, blocks[i]);
+    if (!m) continue;
+    const double x1 = number_or((*m)[1], 0), y1 = number_or((*m)[2], 0);
+    const double x2 = number_or((*m)[3], 0), y2 = number_or((*m)[4], 0);
+    graphics.emplace_back(LbrPolyline{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}}});
+  }
+}
+
+void read_circles(std::string_view text, std::vector<LbrGraphic>& graphics) {
+  static const TextPattern kCenter(R"re(\(center\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
+  static const TextPattern kRadius(R"re(\(radius\s+(-?[\d.]+)\))re");
+  for (auto block : sexpr_blocks(text, "circle")) {
+    auto center = first_match(kCenter, block);
+    auto radius = first_match(kRadius, block);
+    if (!center || !radius) continue;
+    graphics.emplace_back(
+        LbrCircle{{number_or((*center)[1], 0), number_or((*center)[2], 0)}, number_or((*radius)[1], 0)});
+  }
+}
+
 std::vector<LbrText> read_texts(std::string_view text) {
   static const TextPattern kText(R"re(\(text "([^"]+)"\s+\(at\s+([-\d.]+)\s+([-\d.]+))re");
   std::vector<LbrText> texts;
@@ -112,6 +138,8 @@ Result<LbrSymbol> symbol_from_kicad_sym(std::string_view text, const std::option
   symbol.body = read_body(text);
   read_polylines(text, symbol.graphics);
   read_arcs(text, symbol.graphics);
+  read_rectangles(text, symbol.graphics);
+  read_circles(text, symbol.graphics);
   symbol.texts = read_texts(text);
   symbol.prefix = property(kReference, text);
   symbol.value = property(kValue, text);

@@ -7,7 +7,7 @@ namespace zelt::eagle {
 
 namespace {
 
-constexpr std::array<LayerRow, 43> kLayers{{
+constexpr std::array<LayerRow, 45> kLayers{{
     {1, "Top", 4, 1, true},        {16, "Bottom", 1, 1, true},     {17, "Pads", 2, 1, true},
     {18, "Vias", 2, 1, true},      {19, "Unrouted", 6, 1, true},   {20, "Dimension", 15, 1, true},
     {21, "tPlace", 7, 1, true},    {22, "bPlace", 7, 1, true},     {23, "tOrigins", 15, 1, true},
@@ -19,7 +19,8 @@ constexpr std::array<LayerRow, 43> kLayers{{
     {39, "tKeepout", 4, 11, false}, {40, "bKeepout", 1, 11, false}, {41, "tRestrict", 4, 10, false},
     {42, "bRestrict", 1, 10, false}, {43, "vRestrict", 2, 10, false}, {44, "Drills", 7, 1, false},
     {45, "Holes", 7, 1, false},    {46, "Milling", 3, 1, false},   {47, "Measures", 7, 1, false},
-    {48, "Document", 7, 1, true},  {49, "Reference", 7, 1, true},  {91, "Nets", 2, 1, true},
+    {48, "Document", 7, 1, true},  {49, "Reference", 7, 1, true},  {51, "tDocu", 7, 1, true},
+    {52, "bDocu", 7, 1, true},     {91, "Nets", 2, 1, true},
     {92, "Busses", 1, 1, true},    {93, "Pins", 2, 1, false},      {94, "Symbols", 4, 1, true},
     {95, "Names", 7, 1, true},     {96, "Values", 7, 1, true},     {97, "Info", 7, 1, true},
     {98, "Guide", 6, 1, true},
@@ -42,7 +43,8 @@ constexpr bool layer_named(int number, std::string_view name) {
 // The named layers are the table's rows of those names.
 static_assert(layer_named(kTopLayer, "Top") && layer_named(kTPlaceLayer, "tPlace") &&
               layer_named(kBPlaceLayer, "bPlace") && layer_named(kTNamesLayer, "tNames") &&
-              layer_named(kTValuesLayer, "tValues") && layer_named(kSymbolsLayer, "Symbols") &&
+              layer_named(kTValuesLayer, "tValues") && layer_named(kTDocuLayer, "tDocu") &&
+              layer_named(kBDocuLayer, "bDocu") && layer_named(kSymbolsLayer, "Symbols") &&
               layer_named(kNamesLayer, "Names") && layer_named(kValuesLayer, "Values"));
 static_assert(layer_attribute<kSymbolsLayer> == "layer=\"94\"" && layer_attribute<kTopLayer> == "layer=\"1\"");
 

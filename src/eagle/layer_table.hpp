@@ -52,14 +52,15 @@ struct LayerRow {
   bool visible;
 };
 
-// The 43 layers in the order they are written (all active). Kept as a table
+// The 45 layers in the order they are written (all active): every layer the
+// package and symbol are drawn on is among them, as EAGLE and Fusion expect. Kept as a table
 // in the program rather than as a text resource so the rows are written in
 // exactly the attribute form of every other element the writer emits.
 std::span<const LayerRow> eagle_layer_table();
 
 // The EAGLE layer a KiCad footprint layer is drawn on; nothing for layers
 // that are not drawn (copper, courtyard, edge cuts, user layers). Fab layers
-// go to 51/52, which Fusion knows although the table above does not list them.
+// go to EAGLE's documentation layers 51/52.
 std::optional<int> eagle_layer_for_kicad(std::string_view kicad_layer);
 
 }  // namespace zelt::eagle

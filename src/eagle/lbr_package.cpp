@@ -21,10 +21,11 @@ namespace {
 struct ModPad {
   std::optional<double> drill;
   std::string name;
-  std::string_view shape;  // EAGLE shape word
-  double x = 0, y = 0;     // KiCad orientation (y down)
+  std::string kicad_shape;  // "circle", "rect", "oval", "roundrect", ...
+  double x = 0, y = 0;      // KiCad orientation (y down)
   double rotation = 0;
   double width = 0, height = 0;
+  double corner_ratio = 0.25;  // a roundrect's corner radius over its short side
   bool smd = false;
 };
 
@@ -44,21 +45,6 @@ struct Box {
   }
 };
 
-struct ShapeWord {
-  std::string_view kicad;
-  std::string_view eagle;
-};
-
-// Every other KiCad pad shape (roundrect, trapezoid, custom) is drawn round.
-constexpr ShapeWord kShapeWords[] = {{"circle", "round"}, {"rect", "square"}, {"oval", "long"}};
-
-std::string_view eagle_shape(std::string_view kicad_shape) {
-  for (const auto& row : kShapeWords) {
-    if (row.kicad == kicad_shape) return row.eagle;
-  }
-  return "round";
-}
-
 std::string f4(double v) { return format_fixed(v, 4); }
 std::string f3(double v) { return format_fixed(v, 3); }
 
@@ -75,7 +61,7 @@ std::optional<ModPad> read_pad(std::string_view block) {
   pad.name = std::string(head->has(1) ? (*head)[1] : (*head)[2]);
   if (pad.name.empty()) return std::nullopt;  // mounting holes carry no name
   pad.smd = (*head)[3] == "smd";
-  pad.shape = eagle_shape((*head)[4]);
+  pad.kicad_shape = std::string((*head)[4]);
   pad.x = number_or((*at)[1], 0);
   pad.y = number_or((*at)[2], 0);
   pad.rotation = at->has(3) ? number_or((*at)[3], 0) : 0;
@@ -84,7 +70,52 @@ std::optional<ModPad> read_pad(std::string_view block) {
   if (auto drill = first_match(kDrill, block)) {
     if (auto value = parse_double((*drill)[1])) pad.drill = *value;
   }
+  if (pad.kicad_shape == "roundrect") {
+    static const TextPattern kRatio(R"re(\(roundrect_rratio\s+(-?[\d.]+)\s*\))re");
+    if (auto ratio = first_match(kRatio, block)) pad.corner_ratio = number_or((*ratio)[1], pad.corner_ratio);
+  }
   return pad;
+}
+
+// A through-hole pad as EAGLE draws it. EAGLE's pads are a circle, a square
+// or an octagon of one diameter, or a "long" pad: a stadium `diameter` high
+// and (1 + elongation/100) x `diameter` wide along x, twice as wide when no
+// elongation is given. EAGLE has no rectangular through-hole pad, so a
+// rectangle becomes the square of its short side and a rounded rectangle the
+// circle of its short side: both stay within the copper KiCad draws.
+struct ThroughHoleShape {
+  std::string_view shape;
+  double diameter = 0;
+  std::optional<int> elongation;  // percent; left out at EAGLE's 100
+  double extra_rotation = 0;      // degrees: a tall oval is a long pad turned
+};
+
+ThroughHoleShape through_hole_shape(const ModPad& pad) {
+  const double shorter = std::min(pad.width, pad.height);
+  const double longer = std::max(pad.width, pad.height);
+  if (pad.kicad_shape == "rect") return {"square", shorter, std::nullopt, 0};
+  if (pad.kicad_shape == "roundrect") return {"round", shorter, std::nullopt, 0};
+  if (pad.kicad_shape != "oval" || !(shorter > 0) || longer == shorter) {
+    // A circle, an oval as high as wide, and shapes EAGLE has nothing like.
+    return {"round", pad.width, std::nullopt, 0};
+  }
+  ThroughHoleShape out{"long", shorter, std::nullopt, pad.height > pad.width ? 90.0 : 0.0};
+  // EAGLE takes whole percents from 0 to 200.
+  const double percent = std::clamp(std::round((longer / shorter - 1) * 100), 0.0, 200.0);
+  if (percent != 100) out.elongation = static_cast<int>(percent);
+  return out;
+}
+
+// EAGLE's `roundness` of an SMD pad: the corner radius in percent of half
+// the short side, so 100 is a round or oval pad and a KiCad rounded
+// rectangle's corner ratio (radius over short side) doubles; 0, a sharp
+// rectangle, is EAGLE's default and left out.
+std::optional<int> smd_roundness(const ModPad& pad) {
+  if (pad.kicad_shape == "circle" || pad.kicad_shape == "oval") return 100;
+  if (pad.kicad_shape != "roundrect") return std::nullopt;
+  const double percent = std::clamp(std::round(pad.corner_ratio * 200), 0.0, 100.0);
+  if (!(percent > 0)) return std::nullopt;
+  return static_cast<int>(percent);
 }
 
 // Whole degrees, halves away from zero, into 0..359; only the quarter turns
@@ -99,20 +130,24 @@ std::string_view pad_rotation_attribute(double rotation) {
 }
 
 void append_pad(std::string& out, const ModPad& pad) {
+  double rotation = pad.rotation;
   if (pad.smd) {
     out += "  <smd name=\"";
     append_xml_escaped(out, pad.name);
     out += "\" x=\"" + f4(pad.x) + "\" y=\"" + f4(-pad.y) + "\" dx=\"" + f4(pad.width) + "\" dy=\"" + f4(pad.height) +
            "\" " + std::string(layer_attribute<kTopLayer>);
+    if (auto roundness = smd_roundness(pad)) out += " roundness=\"" + std::to_string(*roundness) + "\"";
   } else {
     double drill = pad.drill.value_or(0.6 * std::min(pad.width, pad.height));
-    double diameter = pad.shape == "round" ? pad.width : std::max(pad.width, pad.height);
+    const ThroughHoleShape shape = through_hole_shape(pad);
     out += "  <pad name=\"";
     append_xml_escaped(out, pad.name);
     out += "\" x=\"" + f4(pad.x) + "\" y=\"" + f4(-pad.y) + "\" drill=\"" + f4(drill) + "\" diameter=\"" +
-           f4(diameter) + "\" shape=\"" + std::string(pad.shape) + "\"";
+           f4(shape.diameter) + "\" shape=\"" + std::string(shape.shape) + "\"";
+    rotation += shape.extra_rotation;
+    if (shape.elongation) out += " elongation=\"" + std::to_string(*shape.elongation) + "\"";
   }
-  out += pad_rotation_attribute(pad.rotation);
+  out += pad_rotation_attribute(rotation);
   out += "/>\n";
 }
 

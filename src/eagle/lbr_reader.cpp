@@ -12,25 +12,26 @@
 #include "eagle/layer_table.hpp"
 #include "eagle/match_scan.hpp"
 #include "eagle/pin_tables.hpp"
+#include "eagle/xml_tag.hpp"
 
 namespace zelt::eagle {
 
 namespace {
 
-// EAGLE's "@N" marks that made repeated pin names unique; "@1" is never
-// written, so it is not a mark.
-constexpr std::string_view kDedupMarks[] = {"@2", "@3", "@4", "@5", "@6", "@7", "@8", "@9"};
-
-std::string strip_dedup_marks(std::string_view name) {
-  std::string out(name);
-  if (name.find('@') == std::string_view::npos) return out;
-  for (auto mark : kDedupMarks) out = replace_all(out, mark, "");
-  return out;
+// EAGLE makes repeated pin names unique with "@" and a number ("GND@41");
+// the mark is the "@" and every digit after it, at the end of the name.
+std::string strip_dedup_mark(std::string_view name) {
+  const std::size_t at = name.rfind('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == name.size()) return std::string(name);
+  for (std::size_t i = at + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::string(name);
+  }
+  return std::string(name.substr(0, at));
 }
 
 // Entity decoding for names and pads, skipped for the usual plain text.
-std::string unescaped(std::string text) {
-  if (text.find('&') == std::string::npos) return text;
+std::string unescaped(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
   return xml_unescape(text);
 }
 
@@ -39,9 +40,7 @@ std::string unescaped(std::string text) {
 using WireEnds = std::array<double, 4>;
 
 const TextPattern& wire_pattern() {
-  static const TextPattern kWire(
-      std::string(R"re(<wire x1="([^"]+)" y1="([^"]+)" x2="([^"]+)" y2="([^"]+)" width="[^"]*" )re") +
-      std::string(layer_attribute<kSymbolsLayer>) + "/>");
+  static const TextPattern kWire(R"re(<wire\s[^>]*>)re");
   return kWire;
 }
 
@@ -64,118 +63,154 @@ std::optional<LbrRect> body_from_wires(const std::vector<WireEnds>& wires) {
   return LbrRect{min_x, max_y, max_x, min_y};
 }
 
-// Pin name to pad; a later connect for the same pin replaces the pad.
+// Pin name to pad; the first connect for a pin gives its pad.
 struct PadOfPin {
   std::unordered_map<std::string_view, std::string_view> pads;
 };
 
 // How a connect goes into the pad map, for the scan that finds them.
 void collect(PadOfPin& into, std::pair<std::string_view, std::string_view>&& connect) {
-  into.pads[connect.first] = connect.second;
+  into.pads.try_emplace(connect.first, connect.second);
 }
 void collect_all(PadOfPin& into, PadOfPin&& from) {
   if (into.pads.empty()) {
     into = std::move(from);
     return;
   }
-  for (const auto& [pin, pad] : from.pads) into.pads[pin] = pad;
+  for (const auto& [pin, pad] : from.pads) into.pads.try_emplace(pin, pad);
 }
 
-// One pin element. The first five groups are its quoted values (none holds
-// a quote), the sixth the rest of the element up to "/>": slicing the match
-// spares RE2 its slower pass for the groups.
-LbrPin read_pin(const Match& m, const PadOfPin& connects) {
-  static const TextPattern kRotation(R"re(rot="R(\d+)")re");
-  const std::string_view whole = m[0];
-  std::string_view values[5];
-  std::size_t close = 0;
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::size_t open = whole.find('"', close == 0 ? 0 : close + 1);
-    close = whole.find('"', open + 1);
-    values[i] = whole.substr(open + 1, close - open - 1);
-  }
-  const std::string_view rest = whole.substr(close + 1, whole.size() - close - 1 - 2);
+// A connect to several pads ("2 3": EAGLE ties them together) gives the
+// pin its first.
+std::string_view first_pad(std::string_view pads) {
+  const std::size_t begin = pads.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return pads;
+  const std::size_t end = pads.find_first_of(" \t\r\n", begin);
+  return pads.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
+// EAGLE's rotation words are "R90", "MR90", "SR90"...; a pin has only the
+// plain form, and anything else reads as 0.
+std::uint32_t rotation_degrees(std::string_view rot) {
+  if (rot.size() < 2 || rot.front() != 'R') return 0;
+  return parse_u32(rot.substr(1)).value_or(0);
+}
+
+// One pin start tag, read by its attributes with EAGLE's defaults for
+// those left out; nothing for a pin without a name.
+std::optional<LbrPin> read_pin(std::string_view tag, const PadOfPin& connects) {
+  const std::string_view raw_name = tag_attribute_or(tag, "name", "");
+  if (raw_name.empty()) return std::nullopt;
   LbrPin pin;
   // Names and pads come back as the user wrote them, not as the XML
   // escaping the writer applied ("R&amp;W" is the pin R&W).
-  pin.name = unescaped(strip_dedup_marks(values[0]));
-  auto pad = connects.pads.find(values[0]);
-  pin.number = pad == connects.pads.end() ? "0" : unescaped(std::string(pad->second));
-  pin.electrical_type = std::string(kicad_electrical_type(values[4]));
-  pin.x = number_or(values[1], 0);
-  pin.y = number_or(values[2], 0);
-  pin.length = length_from_word(values[3]);
-  if (rest.find("rot=") != std::string_view::npos) {
-    if (auto rot = first_match(kRotation, rest)) pin.rotation = parse_u32((*rot)[1]).value_or(0);
-  }
+  pin.name = unescaped(strip_dedup_mark(raw_name));
+  auto pad = connects.pads.find(raw_name);
+  pin.number = pad == connects.pads.end() ? "0" : unescaped(first_pad(pad->second));
+  pin.electrical_type = std::string(kicad_electrical_type(tag_attribute_or(tag, "direction", "io")));
+  pin.x = number_or(tag_attribute_or(tag, "x", ""), 0);
+  pin.y = number_or(tag_attribute_or(tag, "y", ""), 0);
+  pin.length = length_from_word(tag_attribute_or(tag, "length", "long"));
+  pin.rotation = rotation_degrees(tag_attribute_or(tag, "rot", "R0"));
   return pin;
 }
 
-// From `open` to the end of the first `close` tag after it (or to the end of
-// an unclosed text).
-std::string_view element_at(std::string_view text, std::size_t open, std::string_view close) {
-  const std::size_t end = text.find(close, open);
-  return end == std::string_view::npos ? text.substr(open) : text.substr(open, end + close.size() - open);
-}
-
-// The device set whose gate places the symbol of this (raw attribute) name;
-// the whole text when none does.
-std::string_view device_set_of(std::string_view text, std::string_view symbol_name) {
-  const std::string gate_symbol = "symbol=\"" + std::string(symbol_name) + "\"";
-  for (std::size_t at = text.find(gate_symbol); at != std::string_view::npos; at = text.find(gate_symbol, at + 1)) {
-    const std::size_t open = text.rfind("<deviceset ", at);
-    if (open == std::string_view::npos) continue;
-    const std::string_view set = element_at(text, open, "</deviceset>");
-    if (open + set.size() > at) return set;
+// The first symbol element with a name.
+std::optional<ElementSpan> first_symbol(std::string_view text) {
+  for (std::size_t from = 0;;) {
+    auto symbol = next_element(text, "symbol", from);
+    if (!symbol) return std::nullopt;
+    if (!tag_attribute_or(symbol->start_tag, "name", "").empty()) return symbol;
+    from = static_cast<std::size_t>(symbol->start_tag.data() - text.data()) + 1;
   }
-  return text;
 }
 
-std::size_t count_occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
+// Where a symbol's pins get their pads and prefix: the first device of the
+// first device set with a gate that places the symbol, and that gate.
+// Without such a device set, every connect of the text, whatever its gate,
+// and the first device set's prefix.
+struct ConnectSource {
+  std::string_view text;
+  std::string_view gate;
+  std::string_view prefix_from;  // the device set's start tag
+  bool any_gate = true;
+};
+
+ConnectSource connect_source(std::string_view text, std::string_view symbol_name) {
+  for (std::size_t from = 0;;) {
+    auto set = next_element(text, "deviceset", from);
+    if (!set) {
+      auto first = next_element(text, "deviceset", 0);
+      return ConnectSource{text, {}, first ? first->start_tag : std::string_view(), true};
+    }
+    from = set->end;
+    for (std::size_t g = 0;;) {
+      auto gate = next_element(set->body, "gate", g);
+      if (!gate) break;
+      g = gate->end;
+      if (tag_attribute(gate->start_tag, "symbol") != symbol_name) continue;
+      ConnectSource source{set->body, tag_attribute_or(gate->start_tag, "name", ""), set->start_tag, false};
+      if (auto device = next_element(set->body, "device", 0)) source.text = device->body;
+      return source;
+    }
+  }
 }
 
 }  // namespace
 
-std::size_t count_lbr_symbols(std::string_view text) { return count_occurrences(text, "<symbol name=\""); }
+std::size_t count_lbr_symbols(std::string_view text) {
+  std::size_t count = 0;
+  for (auto symbol = next_element(text, "symbol", 0); symbol; symbol = next_element(text, "symbol", symbol->end)) {
+    ++count;
+  }
+  return count;
+}
 
 Result<LbrSymbol> lbr_to_symbol(std::string_view text) { return lbr_to_symbol(text, parallelism_for(text.size())); }
 
 Result<LbrSymbol> lbr_to_symbol(std::string_view text, const Parallelism& split) {
-  static const TextPattern kSymbol(R"re(<symbol name="([^"]+)">)re");
-  static const TextPattern kDescription(R"re(<description>([^<]*)</description>)re");
-  static const TextPattern kPrefix(R"re(<deviceset[^>]*prefix="([^"]+)")re");
-  static const TextPattern kConnect(R"re(<connect gate="[^"]*" pin="([^"]+)" pad="([^"]+)"/>)re");
-  static const TextPattern kPin(
-      R"re(<pin name="([^"]+)" x="([^"]+)" y="([^"]+)" length="([^"]+)" direction="([^"]+)"([^/]*)/>)re");
+  static const TextPattern kDescription(R"re(<description(?:\s[^>]*)?>([^<]*)</description>)re");
+  static const TextPattern kConnect(R"re(<connect\s[^>]*>)re");
+  static const TextPattern kPin(R"re(<pin\s[^>]*>)re");
 
-  auto symbol_match = first_match(kSymbol, text);
-  if (!symbol_match) return fail("Cannot find <symbol name=\"...\"> in .lbr");
+  auto symbol_element = first_symbol(text);
+  if (!symbol_element) return fail("Cannot find <symbol name=\"...\"> in .lbr");
+  const std::string_view raw_name = *tag_attribute(symbol_element->start_tag, "name");
 
   LbrSymbol symbol;
-  symbol.name = std::string((*symbol_match)[1]);
+  symbol.name = std::string(raw_name);
   if (auto m = first_match(kDescription, text)) symbol.description = xml_unescape((*m)[1]);
-  const std::string_view whole = text;
-  const std::string_view device_set = device_set_of(whole, (*symbol_match)[1]);
-  auto prefix = first_match(kPrefix, device_set);
-  symbol.prefix = prefix ? std::string((*prefix)[1]) : "U";
+  const ConnectSource source = connect_source(text, raw_name);
+  const std::string_view prefix = tag_attribute_or(source.prefix_from, "prefix", "");
+  symbol.prefix = prefix.empty() ? "U" : std::string(prefix);
   // A library of several symbols gives its first: that symbol's wires and
-  // pins, and the connects of the device set that places it.
-  text = element_at(whole, static_cast<std::size_t>((*symbol_match)[0].data() - whole.data()), "</symbol>");
+  // pins, and the connects of the device that places it.
+  text = symbol_element->body;
 
-  // The symbol-layer wires and the connects over the whole document, then
-  // the pins, whose pads the connects give.
+  // The symbol-layer wires and the connects, then the pins, whose pads the
+  // connects give.
   const std::size_t pieces = std::max<std::size_t>(split.pieces, 1);
-  MatchScan<WireEnds> wires(wire_pattern(), text, pieces, false, [](const Match& m) {
-    return std::optional(WireEnds{number_or(m[1], 0), number_or(m[2], 0), number_or(m[3], 0), number_or(m[4], 0)});
-  });
+  MatchScan<WireEnds> wires(wire_pattern(), text, pieces, /*whole_match_only=*/true,
+                            [](const Match& m) -> std::optional<WireEnds> {
+                              const std::string_view tag = m[0];
+                              if (tag_attribute(tag, "layer") != std::string_view("94")) return std::nullopt;
+                              return WireEnds{number_or(tag_attribute_or(tag, "x1", ""), 0),
+                                              number_or(tag_attribute_or(tag, "y1", ""), 0),
+                                              number_or(tag_attribute_or(tag, "x2", ""), 0),
+                                              number_or(tag_attribute_or(tag, "y2", ""), 0)};
+                            });
   using Connect = std::pair<std::string_view, std::string_view>;
-  MatchScan<Connect, PadOfPin> connects(kConnect, device_set, pieces, /*whole_match_only=*/true, [](const Match& m) {
-    // Both groups are quoted values without quotes: the second and third.
-    return std::optional(Connect{quoted_value(m[0], 2), quoted_value(m[0], 3)});
-  });
+  MatchScan<Connect, PadOfPin> connects(kConnect, source.text, pieces, /*whole_match_only=*/true,
+                                        [&](const Match& m) -> std::optional<Connect> {
+                                          const std::string_view tag = m[0];
+                                          if (!source.any_gate && tag_attribute(tag, "gate") != source.gate) {
+                                            return std::nullopt;
+                                          }
+                                          auto pin = tag_attribute(tag, "pin");
+                                          auto pad = tag_attribute(tag, "pad");
+                                          if (!pin || !pad) return std::nullopt;
+                                          return Connect{*pin, *pad};
+                                        });
   std::vector<std::function<void()>> tasks;
   wires.add_tasks(tasks);
   connects.add_tasks(tasks);
@@ -184,7 +219,7 @@ Result<LbrSymbol> lbr_to_symbol(std::string_view text, const Parallelism& split)
   const PadOfPin pads = connects.results();
 
   MatchScan<LbrPin> pins(kPin, text, pieces, /*whole_match_only=*/true,
-                         [&](const Match& m) { return std::optional(read_pin(m, pads)); });
+                         [&](const Match& m) { return read_pin(m[0], pads); });
   tasks.clear();
   pins.add_tasks(tasks);
   run_tasks(tasks, split.threads);

@@ -40,7 +40,12 @@ struct LbrArc {
   LbrPoint start, mid, end;
 };
 
-using LbrGraphic = std::variant<LbrPolyline, LbrArc>;
+struct LbrCircle {
+  LbrPoint center;
+  double radius = 0;
+};
+
+using LbrGraphic = std::variant<LbrPolyline, LbrArc, LbrCircle>;
 
 struct LbrSymbol {
   std::optional<LbrRect> body;

@@ -38,9 +38,12 @@ void append_graphics(std::string& out, const std::vector<LbrGraphic>& graphics) 
   for (const auto& graphic : graphics) {
     if (const auto* line = std::get_if<LbrPolyline>(&graphic)) {
       append_graphic_path(out, line->points);
+    } else if (const auto* arc = std::get_if<LbrArc>(&graphic)) {
+      append_graphic_path(out, arc_from_three_points(arc->start, arc->mid, arc->end));
     } else {
-      const auto& arc = std::get<LbrArc>(graphic);
-      append_graphic_path(out, arc_from_three_points(arc.start, arc.mid, arc.end));
+      const auto& circle = std::get<LbrCircle>(graphic);
+      out += "  <circle x=\"" + f4(circle.center.x) + "\" y=\"" + f4(circle.center.y) + "\" radius=\"" +
+             f4(circle.radius) + "\" width=\"0.1524\" " + std::string(layer_attribute<kSymbolsLayer>) + "/>\n";
     }
   }
 }

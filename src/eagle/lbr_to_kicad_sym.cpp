@@ -5,7 +5,6 @@
 
 #include "base/number_format.hpp"
 #include "base/parallel.hpp"
-#include "kicad/kicad_format.hpp"
 
 namespace zelt::eagle {
 
@@ -13,8 +12,24 @@ namespace {
 
 // Every text goes inside KiCad's quotes with its backslashes doubled: a lone
 // backslash before the closing quote would escape it, and KiCad would refuse
-// the whole library.
-using kicad::kicad_escape;
+// the whole library. Line feeds, carriage returns and tabs (EAGLE
+// descriptions are written on several lines) go in as the escapes KiCad's
+// reader turns back into them: KiCad refuses a raw line feed in a string.
+std::string kicad_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::string num(double v) { return format_shortest(v); }
 

@@ -11,6 +11,7 @@
 #include "base/text_pattern.hpp"
 #include "eagle/layer_table.hpp"
 #include "eagle/match_scan.hpp"
+#include "eagle/xml_tag.hpp"
 
 namespace zelt::eagle {
 
@@ -62,6 +63,9 @@ constexpr std::array<std::string_view, kNeedles> kNeedleTexts = {
 struct DocumentFacts {
   std::array<std::atomic<bool>, kNeedles> found{};
   std::atomic<std::ptrdiff_t> balance{0};
+  // A device that names a package and maps no pin to a pad (EAGLE leaves
+  // out an empty <connects> element altogether).
+  std::atomic<bool> device_without_connects{false};
   bool has(Needle n) const { return found[n].load(); }
 };
 
@@ -89,7 +93,14 @@ void scan_document_piece(std::string_view text, std::size_t begin, std::size_t e
     const std::string_view rest = text.substr(at);
     for (std::size_t n = 0; n < kNeedles; ++n) {
       const std::string_view needle = kNeedleTexts[n];
-      if (wanted[n] && rest.size() > 1 && rest[1] == needle[1] && rest.starts_with(needle)) {
+      if (!wanted[n] || rest.size() < 2 || rest[1] != needle[1]) continue;
+      if (n == kPackagesPair || n == kConnectsPair) {
+        // An empty section as EAGLE writes it: the two tags on two lines.
+        const std::string_view close = n == kPackagesPair ? "</packages>" : "</connects>";
+        if (!empty_pair_at(rest, 0, needle.substr(0, needle.size() - close.size()), close)) continue;
+        wanted[n] = false;
+        facts.found[n].store(true, std::memory_order_relaxed);
+      } else if (rest.starts_with(needle)) {
         wanted[n] = false;
         facts.found[n].store(true, std::memory_order_relaxed);
       }
@@ -120,7 +131,9 @@ constexpr DocumentRule kSectionRules[] = {
      [](const DocumentFacts& f) { return f.has(kPackagesPair) || f.has(kPackagesEmpty); }},
     {"empty-connects", Severity::Error,
      "Device has no pin-to-pad connect mappings \u2014 Fusion cannot use this component",
-     [](const DocumentFacts& f) { return f.has(kConnectsEmpty) || f.has(kConnectsPair); }},
+     [](const DocumentFacts& f) {
+       return f.has(kConnectsEmpty) || f.has(kConnectsPair) || f.device_without_connects.load();
+     }},
     {"device-no-package", Severity::Error,
      "Device has no package attribute \u2014 Fusion needs a package to show the component",
      [](const DocumentFacts& f) { return f.has(kUnnamedDevice) && !f.has(kPackageAttribute); }},
@@ -150,28 +163,28 @@ struct SymbolFacts {
 };
 
 const TextPattern& symbol_pattern() {
-  static const TextPattern kSymbol(R"re((?s)<symbol name="([^"]*)">(.*?)</symbol>)re");
+  // A self-closing symbol element ends at its tag, not at the next symbol's
+  // end.
+  static const TextPattern kSymbol(R"re((?s)<symbol\s[^>]*?(?:/>|>.*?</symbol>))re");
   return kSymbol;
 }
 
 // Empty pin names, then repeated pin names, of one symbol match.
 SymbolFacts symbol_facts(const Match& symbol) {
-  static const TextPattern kPin(R"re(<pin name="([^"]*)")re");
-  constexpr std::string_view kOpen = "<symbol name=\"";
+  static const TextPattern kPin(R"re(<pin\s[^>]*>)re");
   constexpr std::string_view kClose = "</symbol>";
-  // The groups follow from the match: the name runs to the first quote (it
-  // holds none), the body from after `">` to the closing tag.
   std::string_view whole = symbol[0];
-  std::string_view rest = whole.substr(kOpen.size());
+  const std::size_t tag_end = whole.find('>') + 1;
   SymbolFacts facts;
-  facts.name = rest.substr(0, rest.find('"'));
-  std::string_view body = rest.substr(facts.name.size() + 2, rest.size() - facts.name.size() - 2 - kClose.size());
+  facts.name = tag_attribute_or(whole.substr(0, tag_end), "name", "");
+  std::string_view body =
+      whole.ends_with(kClose) ? whole.substr(tag_end, whole.size() - tag_end - kClose.size()) : std::string_view();
   // Names with the order they came in; sorted, equal names stand together.
   thread_local std::vector<std::pair<std::string_view, std::size_t>> names;
   names.clear();
   MatchIterator pins(kPin, body, /*whole_match_only=*/true);
   while (auto pin = pins.next()) {
-    std::string_view name = quoted_value((*pin)[0], 1);
+    std::string_view name = tag_attribute_or((*pin)[0], "name", "");
     if (blank(name)) {
       facts.findings.push_back(error("empty-pin-name", "Symbol '" + std::string(facts.name) +
                                                            "' has a <pin name=\"\"> \u2014 Fusion rejects empty pin "
@@ -216,23 +229,81 @@ const TextPattern& deviceset_pattern() {
   return kDeviceset;
 }
 
-Findings deviceset_findings(const Match& deviceset, const SymbolPins& symbol_pins) {
-  static const TextPattern kGate(R"re(<gate name="([^"]*)" symbol="([^"]*)")re");
-  static const TextPattern kConnect(R"re(<connect gate="([^"]*)" pin="([^"]*)" pad="([^"]*)"/>)re");
+// Pad names (of <smd> and <pad> elements alike) by package name; a later
+// package of the same name replaces an earlier one.
+using PadNames = std::unordered_set<std::string_view>;
+using PackagePads = std::unordered_map<std::string_view, PadNames>;
+using NamedPads = std::pair<std::string_view, PadNames>;
+
+const TextPattern& package_pattern() {
+  static const TextPattern kPackage(R"re((?s)<package\s[^>]*?(?:/>|>.*?</package>))re");
+  return kPackage;
+}
+
+NamedPads package_pads(const Match& package) {
+  static const TextPattern kPad(R"re(<(?:smd|pad)\s[^>]*>)re");
+  const std::string_view whole = package[0];
+  const std::size_t tag_end = whole.find('>') + 1;
+  NamedPads out{tag_attribute_or(whole.substr(0, tag_end), "name", ""), {}};
+  MatchIterator pads(kPad, whole.substr(tag_end), /*whole_match_only=*/true);
+  while (auto pad = pads.next()) {
+    if (auto name = tag_attribute((*pad)[0], "name")) out.second.insert(*name);
+  }
+  return out;
+}
+
+// What a device set adds: its connect-pin findings (rules 9 and 10) and
+// its connect-pad warnings (rule 11), which are listed later.
+struct DevicesetFindings {
+  Findings pins;
+  Findings pads;
+  bool device_without_connects = false;  // rule 5
+};
+
+Finding missing_pad(std::string_view pad) {
+  return Finding{Severity::Warning,
+                 {"connect-pad-missing",
+                  "Connect references pad '" + std::string(pad) + "' which doesn't exist in the package"}};
+}
+
+// Each connect of a device against the pads of the device's own package;
+// a connect may tie several pads to one pin ("2 3").
+void check_device_pads(std::string_view device_body, const PadNames& pads, Findings& out) {
+  static const TextPattern kConnect(R"re(<connect\s[^>]*>)re");
+  MatchIterator connects(kConnect, device_body, /*whole_match_only=*/true);
+  while (auto connect = connects.next()) {
+    std::string_view list = tag_attribute_or((*connect)[0], "pad", "");
+    for (std::size_t at = 0; at < list.size();) {
+      const std::size_t begin = list.find_first_not_of(" \t\r\n", at);
+      if (begin == std::string_view::npos) break;
+      const std::size_t end = std::min(list.find_first_of(" \t\r\n", begin), list.size());
+      const std::string_view pad = list.substr(begin, end - begin);
+      if (!pads.contains(pad)) out.push_back(missing_pad(pad));
+      at = end;
+    }
+  }
+}
+
+DevicesetFindings deviceset_findings(const Match& deviceset, const SymbolPins& symbol_pins,
+                                     const PackagePads& package_pads) {
+  static const TextPattern kGate(R"re(<gate\s[^>]*>)re");
+  static const TextPattern kConnect(R"re(<connect\s[^>]*>)re");
   std::string_view body = deviceset[0];
   std::unordered_map<std::string_view, std::string_view> gates;
   MatchIterator gate_it(kGate, body, /*whole_match_only=*/true);
-  while (auto gate = gate_it.next()) gates[quoted_value((*gate)[0], 1)] = quoted_value((*gate)[0], 2);
+  while (auto gate = gate_it.next()) {
+    gates[tag_attribute_or((*gate)[0], "name", "")] = tag_attribute_or((*gate)[0], "symbol", "");
+  }
 
-  Findings findings;
+  DevicesetFindings findings;
   MatchIterator connects(kConnect, body, /*whole_match_only=*/true);
   while (auto connect = connects.next()) {
-    std::string_view gate = quoted_value((*connect)[0], 1);
-    std::string_view pin = quoted_value((*connect)[0], 2);
+    std::string_view gate = tag_attribute_or((*connect)[0], "gate", "");
+    std::string_view pin = tag_attribute_or((*connect)[0], "pin", "");
     if (blank(pin)) {
-      findings.push_back(error("empty-connect-pin",
-                               "A <connect> has pin=\"\" \u2014 Fusion rejects empty connect pins (map to the gate's "
-                               "pin name)"));
+      findings.pins.push_back(error("empty-connect-pin",
+                                    "A <connect> has pin=\"\" \u2014 Fusion rejects empty connect pins (map to the "
+                                    "gate's pin name)"));
       continue;
     }
     // A gate or symbol this document does not define is not this rule's
@@ -242,40 +313,25 @@ Findings deviceset_findings(const Match& deviceset, const SymbolPins& symbol_pin
     auto s = symbol_pins.find(g->second);
     if (s == symbol_pins.end()) continue;
     if (std::binary_search(s->second->begin(), s->second->end(), pin)) continue;
-    findings.push_back(error("connect-pin-unresolved", "Connect pin '" + std::string(pin) + "' (gate '" +
-                                                           std::string(gate) + "') matches no <pin name> in symbol '" +
-                                                           std::string(g->second) + "' \u2014 Fusion cannot bind it"));
+    findings.pins.push_back(error("connect-pin-unresolved",
+                                  "Connect pin '" + std::string(pin) + "' (gate '" + std::string(gate) +
+                                      "') matches no <pin name> in symbol '" + std::string(g->second) +
+                                      "' \u2014 Fusion cannot bind it"));
+  }
+
+  // The devices: a device that places a package needs connects, and its
+  // connects name pads of that package. A package this document does not
+  // hold leaves nothing to compare the pads with.
+  for (auto device = next_element(body, "device", 0); device; device = next_element(body, "device", device->end)) {
+    auto package = tag_attribute(device->start_tag, "package");
+    if (!package || package->empty()) continue;
+    if (!next_element(device->body, "connect", 0)) {
+      findings.device_without_connects = true;
+    }
+    auto pads = package_pads.find(*package);
+    if (pads != package_pads.end()) check_device_pads(device->body, pads->second, findings.pads);
   }
   return findings;
-}
-
-// ---- connect pads that name no SMD pad --------------------------------------
-
-const TextPattern& smd_pattern() {
-  static const TextPattern kSmd(R"re(<smd name="([^"]+)")re");
-  return kSmd;
-}
-
-const TextPattern& connect_pad_pattern() {
-  static const TextPattern kConnectPad(R"re(<connect[^>]*pad="([^"]+)")re");
-  return kConnectPad;
-}
-
-// Through-hole pads are not pooled, so a library without any SMD pad is not
-// checked.
-std::optional<Finding> connect_pad_finding(const Match& connect, const std::unordered_set<std::string_view>& smd_pads) {
-  // The pad is the last quoted value: what comes before it may hold quotes.
-  std::string_view pad = last_quoted_value(connect[0]);
-  if (smd_pads.contains(pad)) return std::nullopt;
-  return Finding{Severity::Warning,
-                 {"connect-pad-missing",
-                  "Connect references pad '" + std::string(pad) + "' which doesn't exist in the package"}};
-}
-
-void add_all(Findings& out, std::vector<Findings>& groups) {
-  for (auto& group : groups) {
-    for (auto& finding : group) out.push_back(std::move(finding));
-  }
 }
 
 }  // namespace
@@ -285,12 +341,11 @@ LintResult lint_lbr(std::string_view text) { return lint_lbr(text, parallelism_f
 LintResult lint_lbr(std::string_view text, const Parallelism& split) {
   const std::size_t pieces = std::max<std::size_t>(split.pieces, 1);
 
-  // First round: the document-wide texts, the symbols and the SMD pads.
+  // First round: the document-wide texts, the symbols and the packages' pads.
   DocumentFacts document;
   MatchScan<SymbolFacts> symbols(symbol_pattern(), text, pieces, /*whole_match_only=*/true, symbol_facts);
-  using PadNames = std::unordered_set<std::string_view>;
-  MatchScan<std::string_view, PadNames> smds(smd_pattern(), text, pieces, /*whole_match_only=*/true,
-                                             [](const Match& m) { return std::optional(quoted_value(m[0], 1)); });
+  MatchScan<NamedPads> packages(package_pattern(), text, pieces, /*whole_match_only=*/true,
+                                [](const Match& m) { return std::optional(package_pads(m)); });
   std::vector<std::function<void()>> tasks;
   for (std::size_t i = 0; i < pieces; ++i) {
     tasks.emplace_back([&, i] {
@@ -299,26 +354,31 @@ LintResult lint_lbr(std::string_view text, const Parallelism& split) {
     });
   }
   symbols.add_tasks(tasks);
-  smds.add_tasks(tasks);
+  packages.add_tasks(tasks);
   run_tasks(tasks, split.threads);
 
   std::vector<SymbolFacts> symbol_facts_list = symbols.results();
   SymbolPins symbol_pins;
   for (const auto& facts : symbol_facts_list) symbol_pins[facts.name] = &facts.pins;
-  const PadNames smd_pads = smds.results();
+  std::vector<NamedPads> package_list = packages.results();
+  PackagePads pads_by_package;
+  for (auto& [name, pads] : package_list) pads_by_package[name] = std::move(pads);
 
-  // Second round: the device sets and the connect pads, which need what the
-  // first round found.
-  MatchScan<Findings> devicesets(deviceset_pattern(), text, pieces, false, [&](const Match& m) {
-    Findings findings = deviceset_findings(m, symbol_pins);
-    return findings.empty() ? std::nullopt : std::optional<Findings>(std::move(findings));
+  // Second round: the device sets, which need what the first round found.
+  MatchScan<DevicesetFindings> devicesets(deviceset_pattern(), text, pieces, false, [&](const Match& m) {
+    DevicesetFindings findings = deviceset_findings(m, symbol_pins, pads_by_package);
+    if (findings.pins.empty() && findings.pads.empty() && !findings.device_without_connects) {
+      return std::optional<DevicesetFindings>();
+    }
+    return std::optional(std::move(findings));
   });
-  MatchScan<Finding> connect_pads(connect_pad_pattern(), text, smd_pads.empty() ? 1 : pieces, /*whole_match_only=*/true,
-                                  [&](const Match& m) { return connect_pad_finding(m, smd_pads); });
   tasks.clear();
   devicesets.add_tasks(tasks);
-  if (!smd_pads.empty()) connect_pads.add_tasks(tasks);
   run_tasks(tasks, split.threads);
+  std::vector<DevicesetFindings> deviceset_list = devicesets.results();
+  for (const auto& group : deviceset_list) {
+    if (group.device_without_connects) document.device_without_connects.store(true);
+  }
 
   // The findings in the fixed rule order, as one walk would have made them.
   Findings ordered;
@@ -326,10 +386,11 @@ LintResult lint_lbr(std::string_view text, const Parallelism& split) {
   for (auto& facts : symbol_facts_list) {                // rules 7-8
     for (auto& finding : facts.findings) ordered.push_back(std::move(finding));
   }
-  auto deviceset_groups = devicesets.results();  // rules 9-10
-  add_all(ordered, deviceset_groups);
-  if (!smd_pads.empty()) {  // rule 11
-    for (auto& finding : connect_pads.results()) ordered.push_back(std::move(finding));
+  for (auto& group : deviceset_list) {  // rules 9-10
+    for (auto& finding : group.pins) ordered.push_back(std::move(finding));
+  }
+  for (auto& group : deviceset_list) {  // rule 11
+    for (auto& finding : group.pads) ordered.push_back(std::move(finding));
   }
   add_document_rules(ordered, document, kClosingRules);  // rules 12-13
 

@@ -10,7 +10,9 @@ namespace {
 using WordPair = std::pair<std::string_view, std::string_view>;
 
 // KiCad type -> EAGLE direction.
-constexpr std::array<WordPair, 10> kDirections{{
+// KiCad's "no_connect" pin is EAGLE's not-connected "nc"; the rest of the
+// words KiCad knows ("unspecified", "free") have no EAGLE kin and are "io".
+constexpr std::array<WordPair, 11> kDirections{{
     {"power_in", "pwr"},
     {"power_out", "out"},
     {"input", "in"},
@@ -18,15 +20,18 @@ constexpr std::array<WordPair, 10> kDirections{{
     {"bidirectional", "io"},
     {"passive", "pas"},
     {"unconnected", "nc"},
+    {"no_connect", "nc"},
     {"tri_state", "hiz"},
     {"open_collector", "oc"},
     {"open_emitter", "oc"},
 }};
 
 // EAGLE direction -> KiCad type. Not the inverse of the table above: "out"
-// and "oc" each come from two KiCad types and read back as the first.
-constexpr std::array<WordPair, 8> kElectricalTypes{{
+// and "oc" each come from two KiCad types and read back as the first, and a
+// supply symbol's "sup" pin is the power input KiCad's power symbols have.
+constexpr std::array<WordPair, 9> kElectricalTypes{{
     {"pwr", "power_in"},
+    {"sup", "power_in"},
     {"in", "input"},
     {"out", "output"},
     {"io", "bidirectional"},

@@ -1,6 +1,7 @@
 #include "eagle/sexpr_blocks.hpp"
 
 #include <string>
+#include <unordered_map>
 
 #include "base/text.hpp"
 
@@ -11,6 +12,14 @@ namespace {
 bool whitespace_at(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;
   return is_unicode_whitespace(decode_utf8(text, pos));
+}
+
+// Where a keyword's bytes stop: ASCII white space, a parenthesis, or the
+// first byte of a multi-byte character (which may be Unicode white space).
+bool ends_keyword(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 || c == '(' || c == ')' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+         c == '\v';
 }
 
 }  // namespace
@@ -27,7 +36,8 @@ std::vector<std::string_view> sexpr_blocks(std::string_view text, std::string_vi
   // One pass over the text with a depth counter: the ")" that brings the
   // depth back to where it stood before a block's "(" is the one where
   // counting from that "(" returns to zero. Only block openings are stacked,
-  // so deeply nested or unclosed hostile input stays linear and small.
+  // and no more than the nesting bound of them, so deeply nested or unclosed
+  // hostile input stays linear and small.
   struct Open {
     std::size_t depth_before;
     std::size_t block;
@@ -39,7 +49,12 @@ std::vector<std::string_view> sexpr_blocks(std::string_view text, std::string_vi
   for (std::size_t i = starts.front(); i < text.size(); ++i) {
     char c = text[i];
     if (c == '(') {
-      if (next_start < starts.size() && starts[next_start] == i) open.push_back({depth, next_start++});
+      if (next_start < starts.size() && starts[next_start] == i) {
+        // A block too deep is left unrecorded: its ")" then lies deeper than
+        // the open block on top, which stays open past it as it should.
+        if (open.size() < kMaxKeywordNesting) open.push_back({depth, next_start});
+        ++next_start;
+      }
       ++depth;
     } else if (c == ')' && depth > 0) {
       --depth;
@@ -53,6 +68,44 @@ std::vector<std::string_view> sexpr_blocks(std::string_view text, std::string_vi
     if (ends[b] != std::string_view::npos) blocks.push_back(text.substr(starts[b], ends[b] - starts[b] + 1));
   }
   return blocks;
+}
+
+Result<void> check_keyword_nesting(std::string_view text) {
+  // The same walk as sexpr_blocks, for every keyword at once.
+  struct Open {
+    std::size_t depth_before;
+    std::string_view keyword;
+  };
+  std::vector<Open> open;
+  std::unordered_map<std::string_view, std::size_t> open_count;
+  std::size_t depth = 0;
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '(') {
+      std::size_t end = i + 1;
+      while (end < text.size() && !ends_keyword(text[end])) ++end;
+      if (end > i + 1 && whitespace_at(text, end)) {
+        const std::string_view keyword = text.substr(i + 1, end - i - 1);
+        if (++open_count[keyword] > kMaxKeywordNesting) {
+          return fail("\"(" + std::string(keyword) + "\" nested in itself more than " +
+                      std::to_string(kMaxKeywordNesting) + " deep (line " + std::to_string(line) + ")");
+        }
+        open.push_back({depth, keyword});
+      }
+      ++depth;
+      i = end - 1;  // a keyword holds no parenthesis and no line break
+    } else if (c == ')' && depth > 0) {
+      --depth;
+      if (!open.empty() && open.back().depth_before == depth) {
+        --open_count[open.back().keyword];
+        open.pop_back();
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace zelt::eagle

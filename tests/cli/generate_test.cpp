@@ -23,12 +23,12 @@ TEST(GenerateCli, SymbolAndFootprint) {
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string lbr = read_file(dir.file("ZLT1117.lbr"));
   EXPECT_EQ(run.out, "OK: Generated ZLT1117.lbr (4 pins, " + std::to_string(lbr.size()) +
-                         " bytes)\nHINT: Lint PASSED with 0 error(s), 1 warning(s)\n");
-  // The tab is a through-hole pad, which the SMD pad pool does not hold.
-  EXPECT_EQ(run.err, "LINT WARN: [connect-pad-missing] Connect references pad '4' which doesn't exist in the package\n");
+                         " bytes)\nHINT: Lint PASSED with 0 error(s), 0 warning(s)\n");
+  // The tab is a through-hole pad of the package, as its connect says.
+  EXPECT_EQ(run.err, "");
   EXPECT_NE(lbr.find(R"(<pin name="VOUT@2" x="10.16" y="0" length="short" direction="pas" rot="R180"/>)"),
             std::string::npos);
-  EXPECT_NE(lbr.find(R"(<pad name="4" x="0.0000" y="3.1500" drill="1.2000" diameter="3.5000" shape="square"/>)"),
+  EXPECT_NE(lbr.find(R"(<pad name="4" x="0.0000" y="3.1500" drill="1.2000" diameter="2.2000" shape="square"/>)"),
             std::string::npos);
   EXPECT_NE(lbr.find(R"(<connect gate="G$1" pin="VOUT@2" pad="4"/>)"), std::string::npos);
 }
@@ -91,6 +91,13 @@ TEST(GenerateCli, LintErrorsStillWriteTheFileAndExit2) {
 TEST(GenerateCli, FailuresWriteNothing) {
   TempDir dir;
   write_file(dir.file("noname.kicad_sym"), "(kicad_symbol_lib)");
+  // Nine blocks of one keyword inside each other: read whole, each would
+  // take in every inner one again (time and output the square of the size).
+  std::string polylines, pads;
+  for (int i = 0; i < 9; ++i) polylines += "(polyline (pts (xy 0 0) (xy 1 1)) ";
+  for (int i = 0; i < 9; ++i) pads += "(pad \"1\" smd rect (at 0 0) (size 1 1)\n";
+  write_file(dir.file("deep.kicad_sym"), "(kicad_symbol_lib\n(symbol \"D\" " + polylines + std::string(11, ')'));
+  write_file(dir.file("deep.kicad_mod"), "(footprint \"D\"\n" + pads + std::string(10, ')'));
   struct Case {
     const char* label;
     std::vector<std::string> args;
@@ -106,6 +113,10 @@ TEST(GenerateCli, FailuresWriteNothing) {
        "ERROR: Cannot read missing.kicad_sym: No such file or directory (os error 2)\n"
        "Hint: Check the .kicad_sym path exists.\n"},
       {"no symbol name", {"--sym", "noname.kicad_sym"}, "ERROR: Cannot find symbol name in .kicad_sym\n"},
+      {"symbol nested too deep", {"--sym", "deep.kicad_sym"},
+       "ERROR: Cannot read deep.kicad_sym: \"(polyline\" nested in itself more than 8 deep (line 2)\n"},
+      {"footprint nested too deep", {"--fp", "deep.kicad_mod"},
+       "ERROR: Cannot read footprint deep.kicad_mod: \"(pad\" nested in itself more than 8 deep (line 10)\n"},
       {"symbol art unreadable", {"--sym", kSym, "--symbol-art", "art.svg"},
        "ERROR: Cannot read symbol art art.svg: No such file or directory (os error 2)\n"},
       {"output unwritable", {"--sym", kSym, "-o", "nodir/x.lbr"},

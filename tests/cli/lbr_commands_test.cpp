@@ -9,14 +9,14 @@ namespace {
 
 const std::string kExamples = std::string(ZELT_SOURCE_DIR) + "/examples/";
 
-// Passes with two warnings: a connect to a through-hole pad, no layer 94.
+// Passes with two warnings: a connect to a pad the package lacks, no layer 94.
 constexpr std::string_view kWarningsOnly =
     R"(<packages><package name="P"><smd name="1"/><pad name="2"/></package></packages>)"
     R"(<symbols><symbol name="S"><pin name="A" x="0" y="0" length="short" direction="io"/>)"
     R"(<pin name="B" x="0" y="2.54" length="short" direction="io"/></symbol></symbols>)"
     R"(<devicesets><deviceset name="S" prefix="U"><gates><gate name="G$1" symbol="S" x="0" y="0"/></gates>)"
     R"(<devices><device name="" package="P"><connects><connect gate="G$1" pin="A" pad="1"/>)"
-    R"(<connect gate="G$1" pin="B" pad="2"/></connects></device></devices></deviceset></devicesets>)";
+    R"(<connect gate="G$1" pin="B" pad="3"/></connects></device></devices></deviceset></devicesets>)";
 
 // Fails: a control character in the symbol name reaches the messages, which
 // also hold quotes of their own.
@@ -36,7 +36,7 @@ TEST(LintCli, WarningsOnlyPasses) {
   "warnings": [
     {
       "code": "connect-pad-missing",
-      "message": "Connect references pad '2' which doesn't exist in the package"
+      "message": "Connect references pad '3' which doesn't exist in the package"
     },
     {
       "code": "no-symbol-layer",
@@ -46,7 +46,7 @@ TEST(LintCli, WarningsOnlyPasses) {
 }
 )json");
   EXPECT_EQ(run.err,
-            "WARN: [connect-pad-missing] Connect references pad '2' which doesn't exist in the package\n"
+            "WARN: [connect-pad-missing] Connect references pad '3' which doesn't exist in the package\n"
             "WARN: [no-symbol-layer] No elements on layer 94 (Symbols) \u2014 the symbol body may be invisible\n");
 }
 
@@ -161,12 +161,30 @@ TEST(ImportCli, OutputPaths) {
 
 TEST(ImportCli, LibraryWithoutSymbolWritesNothing) {
   TempDir dir;
-  write_file(dir.file("junk.lbr"), std::string("\x7f" "ELF <packages/> not a library", 30));
+  write_file(dir.file("junk.lbr"), "<packages/> not a library");
   auto run = run_cli({"import", dir.file("junk.lbr")});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "ERROR: Cannot find <symbol name=\"...\"> in .lbr\n");
   EXPECT_FALSE(file_exists(dir.file("junk.kicad_sym")));
+}
+
+// EAGLE 5 and older saved libraries in a binary form (it starts with the
+// bytes 10 80); each reading command names it, without a path hint.
+TEST(LbrCommandsCli, BinaryLibraryIsNamed) {
+  TempDir dir;
+  const std::string path = dir.file("old.lbr");
+  write_file(path, std::string("\x10\x80\x00\x00\x0b\xff<eagle", 12));
+  for (const char* command : {"import", "lint", "validate"}) {
+    auto run = run_cli({command, path});
+    EXPECT_EQ(run.code, 1) << command;
+    EXPECT_EQ(run.out, "") << command;
+    EXPECT_EQ(run.err, "ERROR: " + path +
+                           " is an EAGLE binary library from EAGLE 5 or older: open it in EAGLE 6 or later and save "
+                           "it, which writes it as XML\n")
+        << command;
+  }
+  EXPECT_FALSE(file_exists(dir.file("old.kicad_sym")));
 }
 
 TEST(CheckCli, ProblemsWarningsAndSuccess) {

@@ -18,6 +18,7 @@ constexpr std::string_view kSymbol = R"((kicad_symbol_lib
       (polyline (pts (xy 9 9)))
       (arc (start 1 0) (mid 0 1) (end -1 0))
       (arc (start 1 0) (end -1 0))
+      (circle (center 2 -1) (radius 0.5) (stroke (width 0.254)))
       (text "G=2" (at 1.27 -2.54 0) (effects (font (size 1 1))))
     )
     (symbol "OPA_1_1"
@@ -73,8 +74,9 @@ TEST(SymbolFromKicadSym, BodyGraphicsAndTexts) {
   ASSERT_TRUE(symbol->body);  // the first rectangle
   EXPECT_EQ(symbol->body->x1, -5.08);
   EXPECT_EQ(symbol->body->y2, -5.08);
-  // Polylines first (the one-point line is dropped, the bad number kept as 0), then arcs with all three points.
-  ASSERT_EQ(symbol->graphics.size(), 2u);
+  // Polylines first (the one-point line is dropped, the bad number kept as 0), then arcs with all three points,
+  // the rectangles after the body as closed outlines, and circles.
+  ASSERT_EQ(symbol->graphics.size(), 4u);
   const auto& line = std::get<LbrPolyline>(symbol->graphics[0]);
   ASSERT_EQ(line.points.size(), 3u);
   EXPECT_EQ(line.points[1].y, -2);
@@ -82,6 +84,11 @@ TEST(SymbolFromKicadSym, BodyGraphicsAndTexts) {
   EXPECT_EQ(line.points[2].y, 4);
   const auto& arc = std::get<LbrArc>(symbol->graphics[1]);
   EXPECT_EQ(arc.mid.y, 1);
+  const auto& rect = std::get<LbrPolyline>(symbol->graphics[2]);
+  ASSERT_EQ(rect.points.size(), 5u);
+  EXPECT_TRUE(rect.points[2].x == 1 && rect.points[2].y == 1 && rect.points[4].x == 0 && rect.points[4].y == 0);
+  const auto& circle = std::get<LbrCircle>(symbol->graphics[3]);
+  EXPECT_TRUE(circle.center.x == 2 && circle.center.y == -1 && circle.radius == 0.5);
   ASSERT_EQ(symbol->texts.size(), 1u);
   EXPECT_EQ(symbol->texts[0].text, "G=2");
   EXPECT_EQ(symbol->texts[0].x, 1.27);

@@ -67,14 +67,16 @@ TEST(LbrToSymbol, PinsFromEveryMatchingElement) {
     double x, y, length;
     std::uint32_t rotation;
   };
-  // The empty name and the reordered attributes are not pins; the second
-  // symbol's pins belong to another part.
+  // The empty name is not a pin; attributes count in any order; the
+  // whole "@" mark goes; the first connect of a pin gives its pad; the
+  // second symbol's pins belong to another part.
   const Expected expected[] = {
       {"GND", "1", "power_in", 0, -10.16, 2.54, 90},
-      {"GND", "2", "bidirectional", 2.54, -10.16, 5.08, 0},
-      {"GND", "33", "open_collector", 0, 100, 7.62, 450},
-      {"VDD@12", "0", "unconnected", 0, 0, 0, 0},
-      {"VDD2", "0", "tri_state", 0, 0, 2.54, 0},
+      {"GND", "2", "power_in", 2.54, -10.16, 5.08, 0},
+      {"GND", "3", "open_collector", 0, 100, 7.62, 450},
+      {"VDD", "0", "unconnected", 0, 0, 0, 0},
+      {"VDD", "0", "tri_state", 0, 0, 2.54, 0},
+      {"SWAP", "0", "input", 0, 0, 2.54, 0},
       {"R&W", "\"7\"", "bidirectional", 0, 0, 2.54, 0},
   };
   ASSERT_EQ(symbol->pins.size(), std::size(expected));
@@ -99,6 +101,35 @@ TEST(LbrToSymbol, DefaultsWithoutDevicesetOrWires) {
   EXPECT_FALSE(symbol->body);
   ASSERT_EQ(symbol->pins.size(), 1u);
   EXPECT_EQ(symbol->pins[0].number, "0");
+}
+
+// Pins as EAGLE writes them: defaults left out, extra attributes, line
+// feeds inside the tag; a connect to several pads gives the first; the pads
+// come from the first device of the device set that places the symbol, for
+// the gate that places it.
+TEST(LbrToSymbol, PinsAsEagleWritesThem) {
+  auto symbol = lbr_to_symbol(R"(<symbols><symbol name="S" urn="urn:adsk.eagle:symbol:1/1">
+<pin name="A" x="1" y="2"/>
+<pin
+ rot="R270" visible="off" name="B@41" length="point" direction="oc" x="3" y="4" swaplevel="1"/>
+</symbol></symbols>
+<devicesets><deviceset name="OTHER" prefix="X"><gates><gate name="G" symbol="T"/></gates></deviceset>
+<deviceset name="D" prefix="Q" urn="urn:adsk.eagle:component:2/1"><gates><gate name="G1" symbol="OTHER"/>
+<gate name="G2" symbol="S" x="0" y="0"/></gates><devices>
+<device name="A" package="P"><connects><connect gate="G1" pin="A" pad="9"/>
+<connect gate="G2" pin="A" pad="2 3" route="any"/><connect pad="5" pin="B@41" gate="G2"/></connects></device>
+<device name="B" package="Q"><connects><connect gate="G2" pin="A" pad="7"/></connects></device>
+</devices></deviceset></devicesets>)");
+  ASSERT_TRUE(symbol) << symbol.error().to_string();
+  EXPECT_EQ(symbol->name, "S");
+  EXPECT_EQ(symbol->prefix, "Q");
+  ASSERT_EQ(symbol->pins.size(), 2u);
+  const LbrPin& a = symbol->pins[0];
+  EXPECT_TRUE(a.name == "A" && a.number == "2" && a.electrical_type == "bidirectional" && a.x == 1 && a.y == 2 &&
+              a.length == 7.62 && a.rotation == 0);
+  const LbrPin& b = symbol->pins[1];
+  EXPECT_TRUE(b.name == "B" && b.number == "5" && b.electrical_type == "open_collector" && b.x == 3 && b.y == 4 &&
+              b.length == 0 && b.rotation == 270);
 }
 
 TEST(LbrToSymbol, NoSymbolElement) {

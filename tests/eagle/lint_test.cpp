@@ -63,7 +63,16 @@ TEST(Lint, DocumentRules) {
       {"empty packages pair", with("<packages></packages>"), {"empty-packages"}, {}},
       {"self-closing connects", with("<connects/>"), {"empty-connects"}, {}},
       {"empty connects pair", with("<connects></connects>"), {"empty-connects"}, {}},
-      {"connects with a blank inside", with("<connects> </connects>"), {}, {}},
+      {"connects with only white space inside", with("<connects>\n</connects>"), {"empty-connects"}, {}},
+      {"connects holding a connect", with("<connects> <connect/> </connects>"), {}, {}},
+      {"packages on two lines", with("<packages>\n  </packages>"), {"empty-packages"}, {}},
+      {"a device with a package and no connects",
+       library(kCleanSymbol, R"(<deviceset><devices><device name="" package="P">)"
+                             R"(<technologies/></device></devices></deviceset>)"),
+       {"empty-connects"}, {}},
+      {"a device without a package needs no connects",
+       library(kCleanSymbol, std::string(kCleanDeviceset) + R"(<deviceset><devices><device name="S"/></devices></deviceset>)"),
+       {}, {}},
       {"device without any package attribute",
        "<packages></packages><symbols></symbols><devicesets><device name=\"\"></devicesets> layer=\"94\"",
        {"empty-packages", "device-no-package"}, {}},
@@ -125,12 +134,12 @@ TEST(Lint, ConnectPins) {
       R"(<connect gate="G$9" pin="Z" pad="2"/>)"            // unknown gate
       R"(<connect gate="G$2" pin="Z" pad="2"/>)"            // symbol not in this document
       R"(<connect gate="G$3" pin="Z" pad="2"/>)"            // symbol with no usable pins
-      R"(<connect pin="Z" gate="G$1" pad="2"/>)"            // other attribute order: not a connect here
+      R"(<connect pin="Z" gate="G$1" pad="2"/>)"            // other attribute order: not in S
       R"(</deviceset>)";
   auto result = lint_lbr(library(symbols, devicesets));
   ASSERT_EQ(codes(result.errors),
             (std::vector<std::string>{"empty-pin-name", "empty-connect-pin", "connect-pin-unresolved",
-                                      "connect-pin-unresolved", "connect-pin-unresolved"}));
+                                      "connect-pin-unresolved", "connect-pin-unresolved", "connect-pin-unresolved"}));
   EXPECT_EQ(result.errors[1].message,
             "A <connect> has pin=\"\" \u2014 Fusion rejects empty connect pins (map to the gate's pin name)");
   EXPECT_EQ(result.errors[2].message,
@@ -154,22 +163,32 @@ TEST(Lint, LaterSymbolOfTheSameNameReplacesThePinSet) {
   EXPECT_NE(result.errors[0].message.find("Connect pin 'A'"), std::string::npos);
 }
 
-TEST(Lint, ConnectPadsAgainstThePooledSmdPads) {
+TEST(Lint, ConnectPadsAgainstTheDevicesOwnPackage) {
+  // Through-hole and SMD pads alike; a connect may name several pads; a
+  // pad of another package does not count.
+  const std::string packages = R"(<package name="P"><smd name="1"/><pad name="TH"/><smd name="2"/></package>)"
+                               R"(<package name="Q" urn="urn:x"><smd name="ELSEWHERE"/></package>)";
   const std::string deviceset =
-      R"(<deviceset name="S"><gate name="G$1" symbol="S"/><connect gate="G$1" pin="A" pad="1"/>)"
-      R"(<connect gate="G$1" pin="B" pad="TH"/><connect gate="G$1" pin="A" pad="TH"/></deviceset>)";
-  // Mixed SMD and through-hole: connects to through-hole pads are reported, each time.
-  auto mixed = lint_lbr(library(kCleanSymbol, deviceset, R"(<package><smd name="1"/><pad name="TH"/></package>)"));
-  EXPECT_EQ(codes(mixed.warnings), (std::vector<std::string>{"connect-pad-missing", "connect-pad-missing"}));
-  EXPECT_EQ(mixed.warnings[0].message, "Connect references pad 'TH' which doesn't exist in the package");
-  EXPECT_TRUE(mixed.passed);
-  // Through-hole only: nothing to compare with, no warnings.
-  auto tht = lint_lbr(library(kCleanSymbol, deviceset, R"(<package><pad name="1"/><pad name="TH"/></package>)"));
-  EXPECT_TRUE(tht.warnings.empty());
-  // Pads of all packages are pooled.
-  auto pooled = lint_lbr(library(kCleanSymbol, deviceset,
-                                 R"(<package><smd name="1"/></package><package><smd name="TH"/></package>)"));
-  EXPECT_TRUE(pooled.warnings.empty());
+      R"(<deviceset name="S"><gates><gate name="G$1" symbol="S"/></gates><devices><device name="" package="P">)"
+      R"(<connects><connect gate="G$1" pin="A" pad="1 TH"/><connect gate="G$1" pin="B" pad="2 ELSEWHERE 3"/>)"
+      R"(</connects></device><device name="V" package="NOT-HERE"><connects><connect gate="G$1" pin="A" pad="9"/>)"
+      R"(</connects></device></devices></deviceset>)";
+  auto result = lint_lbr(library(kCleanSymbol, deviceset, packages));
+  EXPECT_TRUE(result.passed);
+  ASSERT_EQ(codes(result.warnings), (std::vector<std::string>{"connect-pad-missing", "connect-pad-missing"}));
+  EXPECT_EQ(result.warnings[0].message, "Connect references pad 'ELSEWHERE' which doesn't exist in the package");
+  EXPECT_EQ(result.warnings[1].message, "Connect references pad '3' which doesn't exist in the package");
+}
+
+// Managed libraries carry extra attributes on every element.
+TEST(Lint, ElementsWithExtraAttributes) {
+  auto result = lint_lbr(library(R"(<symbol name="S" urn="urn:adsk.eagle:symbol:1/2" library_version="3">)"
+                                 R"(<wire layer="94"/><pin x="0" name="A"/><pin name="A"/></symbol>)",
+                                 R"(<deviceset name="D" urn="u"><gates><gate symbol="S" name="G" x="0"/></gates>)"
+                                 R"(<devices><device name="" package="P"><connects>)"
+                                 R"(<connect pad="1" pin="X" gate="G" route="any"/></connects></device></devices>)"
+                                 R"(</deviceset>)"));
+  EXPECT_EQ(codes(result.errors), (std::vector<std::string>{"duplicate-pin-name", "connect-pin-unresolved"}));
 }
 
 TEST(Lint, IssuesKeepRuleOrder) {

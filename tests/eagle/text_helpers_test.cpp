@@ -49,6 +49,39 @@ TEST(SexprBlocks, NestedAndUnclosedBlocks) {
   EXPECT_TRUE(sexpr_blocks(std::string(1'000'000, '(') + "pad x", "pad").empty());
 }
 
+std::string nested(std::string_view open, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text.append(open);
+  return text + std::string(static_cast<std::size_t>(times), ')');
+}
+
+TEST(SexprBlocks, KeywordNestingIsBounded) {
+  // Eight deep are all read; a ninth inside is neither returned nor allowed.
+  EXPECT_EQ(sexpr_blocks(nested("(arc ", 8), "arc").size(), 8u);
+  EXPECT_EQ(sexpr_blocks(nested("(arc ", 9), "arc").size(), 8u);
+  EXPECT_EQ(sexpr_blocks(nested("(arc ", 9) + " (arc 2)", "arc").back(), "(arc 2)");
+  struct Case {
+    std::string text;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {nested("(arc ", 8), ""},
+      {nested("(a (b (c (d ", 8), ""},  // each keyword counts on its own
+      {nested("(arc (x ", 9), "\"(arc\" nested in itself more than 8 deep (line 1)"},
+      {nested("(arc ", 8) + nested("(arc ", 8), ""},  // siblings are not nested
+      {nested("(arc", 20) + nested("(arc\"", 20), ""},  // no white space, no block
+      {nested("(arc\xe2\x80\x83", 9), "\"(arc\" nested in itself more than 8 deep (line 1)"},
+      {"\n\n" + nested("(a (b\t", 9), "\"(a\" nested in itself more than 8 deep (line 3)"},
+      {nested("(symbol \n", 9), "\"(symbol\" nested in itself more than 8 deep (line 9)"},
+      {std::string(1'000'000, '(') + "pad x", ""},
+      {std::string(8, ')') + nested("(pad ", 9), "\"(pad\" nested in itself more than 8 deep (line 1)"},
+  };
+  for (const auto& c : cases) {
+    auto checked = check_keyword_nesting(c.text);
+    EXPECT_EQ(checked ? std::string() : checked.error().to_string(), c.error) << c.text.substr(0, 40);
+  }
+}
+
 TEST(ArcFromThreePoints, CollinearPointsStay) {
   auto points = arc_from_three_points({0, 0}, {1, 1}, {2, 2});
   ASSERT_EQ(points.size(), 3u);
@@ -84,12 +117,13 @@ TEST(PinTables, DirectionsBothWays) {
       {"power_in", "pwr"}, {"power_out", "out"}, {"input", "in"},         {"output", "out"},
       {"bidirectional", "io"}, {"passive", "pas"}, {"unconnected", "nc"},  {"tri_state", "hiz"},
       {"open_collector", "oc"}, {"open_emitter", "oc"}, {"free", "io"},   {"unspecified", "io"},
-      {"Passive", "io"},
+      {"Passive", "io"},        {"no_connect", "nc"},
   };
   for (auto [kicad, eagle] : writes) EXPECT_EQ(eagle_direction(kicad), eagle) << kicad;
   const std::pair<const char*, const char*> reads[] = {
       {"pwr", "power_in"}, {"in", "input"},   {"out", "output"},    {"io", "bidirectional"}, {"pas", "passive"},
-      {"nc", "unconnected"}, {"hiz", "tri_state"}, {"oc", "open_collector"}, {"sup", "bidirectional"},
+      {"nc", "unconnected"}, {"hiz", "tri_state"}, {"oc", "open_collector"}, {"sup", "power_in"},
+      {"Pwr", "bidirectional"},
   };
   for (auto [eagle, kicad] : reads) EXPECT_EQ(kicad_electrical_type(eagle), kicad) << eagle;
 }

@@ -10,6 +10,7 @@
 #include "eagle/lbr_package.hpp"
 #include "eagle/lbr_writer.hpp"
 #include "eagle/lint.hpp"
+#include "eagle/sexpr_blocks.hpp"
 #include "eagle/symbol_art.hpp"
 #include "kicad/symbol_library.hpp"
 
@@ -40,6 +41,9 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
   if (args.fp) {
     auto text = read_file_text(*args.fp);
     if (!text) return CommandError::cannot_read(*args.fp, text.error(), "footprint");
+    if (auto nesting = eagle::check_keyword_nesting(*text); !nesting) {
+      return CommandError::cannot_read(*args.fp, std::move(nesting).error(), "footprint");
+    }
     footprint = std::move(*text);
   }
 
@@ -50,6 +54,9 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
       return CommandError::cannot_read(*args.sym, text.error()).with_hint("Check the .kicad_sym path exists.");
     }
     if (report_kicad5_library(*args.sym, *text)) return 1;
+    if (auto nesting = eagle::check_keyword_nesting(*text); !nesting) {
+      return CommandError::cannot_read(*args.sym, std::move(nesting).error());
+    }
     auto read = eagle::symbol_from_kicad_sym(*text, args.name);
     if (!read) return read.error();
     symbol = std::move(*read);

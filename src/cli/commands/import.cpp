@@ -12,8 +12,8 @@
 namespace zelt::cli {
 
 CommandResult<int> run_import(const ImportArgs& args) {
-  auto text = map_file_text(args.path);
-  if (!text) return CommandError::cannot_read(args.path, text.error());
+  auto text = read_lbr_text(args.path);
+  if (!text) return std::move(text).error();
   auto symbol = eagle::lbr_to_symbol(*text);
   if (!symbol) return symbol.error();
   const std::size_t symbols = eagle::count_lbr_symbols(*text);

@@ -3,6 +3,7 @@
 #include "base/fs.hpp"
 #include "base/mapped_file.hpp"
 #include "cli/handlers.hpp"
+#include "cli/library_inputs.hpp"
 #include "cli/report.hpp"
 #include "eagle/lint.hpp"
 #include "eagle/lint_report.hpp"
@@ -10,10 +11,8 @@
 namespace zelt::cli {
 
 CommandResult<int> run_lint(const LintArgs& args) {
-  auto text = map_file_text(args.path);
-  if (!text) {
-    return CommandError::cannot_read(args.path, text.error()).with_hint("Check the path exists. Use `ls` to verify.");
-  }
+  auto text = read_lbr_text(args.path, "Check the path exists. Use `ls` to verify.");
+  if (!text) return std::move(text).error();
   const eagle::LintResult result = eagle::lint_lbr(*text);
   if (result.passed) {
     print_ok("Lint passed with 0 error(s), " + std::to_string(result.warnings.size()) + " warning(s)");

@@ -3,14 +3,15 @@
 #include "base/fs.hpp"
 #include "base/mapped_file.hpp"
 #include "cli/handlers.hpp"
+#include "cli/library_inputs.hpp"
 #include "cli/report.hpp"
 #include "eagle/lint.hpp"
 
 namespace zelt::cli {
 
 CommandResult<int> run_validate(const ValidateArgs& args) {
-  auto text = map_file_text(args.path);
-  if (!text) return CommandError::cannot_read(args.path, text.error());
+  auto text = read_lbr_text(args.path);
+  if (!text) return std::move(text).error();
   const eagle::LintResult result = eagle::lint_lbr(*text);
   if (result.passed) {
     print_ok(args.path + " is a valid EAGLE .lbr with complete deviceset");
