@@ -109,6 +109,13 @@ ComponentStreams component_streams(const part::Footprint& footprint, std::string
             track(g.x2, g.y1, g.x2, g.y2);
             track(g.x2, g.y2, g.x1, g.y2);
             track(g.x1, g.y2, g.x1, g.y1);
+          } else if constexpr (std::is_same_v<T, part::FpPoly>) {
+            // The closed outline; its fill is not drawn.
+            for (std::size_t i = 0; i < g.points.size(); ++i) {
+              const auto& a = g.points[i];
+              const auto& b = g.points[(i + 1) % g.points.size()];
+              track(a[0], a[1], b[0], b[1]);
+            }
           } else if constexpr (std::is_same_v<T, part::FpCircle>) {
             add(PcbRecordType::kArc, write_arc_record(g.layer, g.cx, g.cy, g.r, 0.0, 360.0, g.width), "Arc");
           } else {

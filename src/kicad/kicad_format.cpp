@@ -55,15 +55,23 @@ std::string kicad_property_line(std::string_view name, std::string_view value, d
   return out;
 }
 
-std::string kicad_stroke(double width_mils, bool filled) {
+std::string kicad_stroke(double width_mils, std::string_view fill) {
   double width_mm = width_mils * kMmPerMil;
   if (std::isnan(width_mm) || width_mm < 0.0) width_mm = 0.0;
   std::string out = "\t\t\t\t(stroke (width ";
   out += fmt_num(width_mm);
   out += ") (type default))\n\t\t\t\t(fill (type ";
-  out += filled ? "outline" : "none";
+  out += fill;
   out += "))\n";
   return out;
+}
+
+std::string_view kicad_fill_type(const std::optional<std::string>& fill, bool filled) {
+  if (!fill) return filled ? "background" : "none";
+  for (std::string_view known : {"background", "outline", "color"}) {
+    if (*fill == known) return known;
+  }
+  return "background";  // a kind this writer does not know still fills
 }
 
 std::array<ArcPoint, 3> arc_points_from_angles(double cx, double cy, double r, double start_deg, double end_deg) {

@@ -4,6 +4,7 @@
 // and angles, and the bounding box shared with the reader.
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,15 @@ std::string kicad_unescape(std::string_view quoted);
 std::string kicad_property_line(std::string_view name, std::string_view value, double x, double y, bool hidden);
 
 // The stroke and fill lines of a symbol graphic; `width_mils` is converted
-// to millimetres, a negative or NaN width becomes 0.
-std::string kicad_stroke(double width_mils, bool filled);
+// to millimetres, a negative or NaN width becomes 0. `fill` is the fill
+// type as kicad_fill_type gives it.
+std::string kicad_stroke(double width_mils, std::string_view fill);
+
+// The fill type KiCad is given for a drawing item's `fill` kind: the kind
+// itself when KiCad knows it, else "background"; without a kind, a filled
+// item (a rect from before kinds were kept) fills with the background, the
+// body fill of KiCad's own libraries, and any other is "none".
+std::string_view kicad_fill_type(const std::optional<std::string>& fill, bool filled);
 
 struct ArcPoint {
   double x = 0.0;

@@ -18,6 +18,7 @@
 #include "kicad/kicad_format.hpp"
 #include "kicad/sexpr.hpp"
 #include "kicad/symbol_extent.hpp"
+#include "part/pad_layers.hpp"
 
 namespace zelt::kicad {
 
@@ -99,6 +100,46 @@ std::optional<double> stroke_width(const SExpr& node) {
 
 // ---- symbol side -----------------------------------------------------------
 
+// KiCad's fill type ("background", "outline", "color"); nothing for none.
+std::optional<std::string> fill_kind(const SExpr& node) {
+  auto fill = sexpr_child(node, "fill");
+  auto type = fill ? child_atom(*fill, "type") : std::nullopt;
+  if (!type || *type == "none") return std::nullopt;
+  return std::string(*type);
+}
+
+// KiCad 9 hides a property with (hide yes) of its own; earlier versions with
+// (hide yes) or a bare hide inside its effects.
+bool property_hidden(const SExpr& property) {
+  if (auto hide = child_atom(property, "hide")) return *hide == "yes";
+  auto effects = sexpr_child(property, "effects");
+  if (!effects) return false;
+  if (auto hide = child_atom(*effects, "hide")) return *hide == "yes";
+  for (SExpr item : effects->children()) {
+    if (item.is_atom() && item.text() == "hide") return true;
+  }
+  return false;
+}
+
+// The symbol's own properties become parameters, except the three the record
+// holds elsewhere. KiCad 6 named the description "ki_description"; KiCad 7
+// and later read it as "Description", so it is kept under that name.
+std::vector<part::Parameter> symbol_parameters(const SExpr& symbol) {
+  std::vector<part::Parameter> parameters;
+  for (SExpr item : symbol.children()) {
+    if (!item.is_list() || sexpr_atom_at(item, 0) != "property") continue;
+    auto name = sexpr_atom_at(item, 1);
+    auto value = sexpr_atom_at(item, 2);
+    if (!name || !value || *name == "Reference" || *name == "Value" || *name == "Footprint") continue;
+    // An empty value (or KiCad's "~" for no datasheet) says nothing, except
+    // for the flag that locks a symbol's units together.
+    if ((value->empty() || *value == "~") && *name != "ki_locked") continue;
+    std::string kept = *name == "ki_description" ? std::string("Description") : std::string(*name);
+    parameters.push_back({std::move(kept), std::string(*value), !property_hidden(item)});
+  }
+  return parameters;
+}
+
 // The last Reference anywhere in the symbol wins.
 std::string designator_prefix(const std::vector<SExpr>& properties) {
   std::string prefix = "U";
@@ -151,6 +192,7 @@ std::optional<part::Graphic> read_polyline(const SExpr& node) {
   }
   if (line.points.size() < 2) return std::nullopt;
   line.width = symbol_stroke_mils(node);
+  line.fill = fill_kind(node);
   return line;
 }
 
@@ -165,9 +207,8 @@ std::optional<part::Graphic> read_rectangle(const SExpr& node) {
   rect.y2 = mm_to_mils(end->y);
   rect.width = symbol_stroke_mils(node);
   // outline, background and color fills all count as filled.
-  auto fill = sexpr_child(node, "fill");
-  auto type = fill ? child_atom(*fill, "type") : std::nullopt;
-  rect.filled = type && *type != "none";
+  rect.fill = fill_kind(node);
+  rect.filled = rect.fill.has_value();
   if (!all_finite({rect.x1, rect.y1, rect.x2, rect.y2})) return std::nullopt;
   return rect;
 }
@@ -181,6 +222,7 @@ std::optional<part::Graphic> read_circle(const SExpr& node) {
   circle.cy = mm_to_mils(center->y);
   circle.r = mm_to_mils(*radius);
   circle.width = symbol_stroke_mils(node);
+  circle.fill = fill_kind(node);
   if (!all_finite({circle.cx, circle.cy, circle.r})) return std::nullopt;
   return circle;
 }
@@ -206,6 +248,7 @@ std::optional<part::Graphic> read_arc(const SExpr& node) {
   arc.start = geometry->start;
   arc.end = geometry->end;
   arc.width = symbol_stroke_mils(node);
+  arc.fill = fill_kind(node);
   if (!all_finite({arc.cx, arc.cy, arc.r})) return std::nullopt;
   return arc;
 }
@@ -237,6 +280,35 @@ bool hide_flag(const SExpr& symbol, std::string_view head) {
 
 // ---- footprint side --------------------------------------------------------
 
+// (drill d) or, for a slot, (drill oval w h): w along the pad's x axis.
+void read_hole(const SExpr& node, part::Pad& pad) {
+  auto drill = sexpr_child(node, "drill");
+  if (!drill) return;
+  auto numbers = sexpr_numbers(*drill);
+  auto w = finite_at(numbers, 0);
+  if (!w || *w <= 0.0) return;
+  pad.drill_mm = *w;
+  if (sexpr_atom_at(*drill, 1) != "oval") return;
+  auto h = finite_at(numbers, 1);
+  if (h && *h > 0.0 && *h != *w) pad.drill_h_mm = *h;
+}
+
+// The layer names are kept only when they reach other layers than the
+// defaults would, so a plain pad reads as it always has.
+void read_pad_layers(const SExpr& node, part::Pad& pad) {
+  auto list = sexpr_child(node, "layers");
+  if (!list) return;
+  std::vector<std::string> names;
+  for (SExpr item : list->children()) {
+    if (item.is_atom()) names.emplace_back(item.text());
+  }
+  if (names.empty()) return;
+  names.erase(names.begin());  // the head
+  const part::PadLayers defaults = part::pad_layers(pad);
+  pad.layers = std::move(names);
+  if (part::pad_layers(pad) == defaults) pad.layers.reset();
+}
+
 part::Pad read_pad(const SExpr& node) {
   part::Pad pad;
   pad.number = atom_or(node, 1, "?");
@@ -251,8 +323,13 @@ part::Pad read_pad(const SExpr& node) {
   auto size = child_numbers(node, "size");
   pad.w_mm = finite_or(size, 0, 0.5);
   pad.h_mm = finite_or(size, 1, 0.5);
-  // Only plated holes make a pad through-hole; np_thru_hole is a bare hole.
-  pad.drill_mm = type == "thru_hole" ? finite_or(child_numbers(node, "drill"), 0, 0.0) : 0.0;
+  if (type == "thru_hole" || type == "np_thru_hole") read_hole(node, pad);
+  if (type == "np_thru_hole" && pad.drill_mm > 0.0) pad.plated = false;
+  read_pad_layers(node, pad);
+  if (pad.shape == "roundrect") {
+    auto ratio = finite_at(child_numbers(node, "roundrect_rratio"), 0);
+    if (ratio && *ratio >= 0.0 && *ratio != 0.25) pad.corner_ratio = *ratio;
+  }
   return pad;
 }
 
@@ -317,6 +394,23 @@ std::optional<part::FpGraphic> read_fp_arc(const SExpr& node, part::FpLayer laye
   return arc;
 }
 
+// The points of (pts (xy x y) ...); arc segments inside are skipped.
+std::optional<part::FpGraphic> read_fp_poly(const SExpr& node, part::FpLayer layer) {
+  auto pts = sexpr_child(node, "pts");
+  if (!pts) return std::nullopt;
+  part::FpPoly poly;
+  poly.layer = layer;
+  for (const SExpr& xy : sexpr_find_all(*pts, "xy")) {
+    if (auto point = point_in(sexpr_numbers(xy))) poly.points.push_back({point->x, point->y});
+  }
+  if (poly.points.size() < 3) return std::nullopt;
+  poly.width = footprint_stroke_mm(node);
+  // (fill solid) before KiCad 9, (fill yes) since.
+  auto fill = child_atom(node, "fill");
+  poly.filled = fill && (*fill == "solid" || *fill == "yes");
+  return poly;
+}
+
 struct FootprintGraphicKind {
   std::string_view head;
   std::optional<part::FpGraphic> (*read)(const SExpr&, part::FpLayer);
@@ -327,6 +421,7 @@ constexpr FootprintGraphicKind kFootprintGraphicKinds[] = {
     {"fp_rect", read_fp_segment<part::FpRect>},
     {"fp_circle", read_fp_circle},
     {"fp_arc", read_fp_arc},
+    {"fp_poly", read_fp_poly},
 };
 
 // ---- combination -----------------------------------------------------------
@@ -402,6 +497,7 @@ Result<part::Symbol> read_symbol_side(std::string_view sym_text) {
     }
   }
   symbol.designator_prefix = designator_prefix(found[kinds]);
+  symbol.parameters = symbol_parameters(*chosen);
   symbol.pin_numbers_hidden = hide_flag(*chosen, "pin_numbers");
   symbol.pin_names_hidden = hide_flag(*chosen, "pin_names");
   return symbol;

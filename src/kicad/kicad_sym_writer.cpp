@@ -58,24 +58,24 @@ void write_graphic(std::string& out, const part::Graphic& graphic) {
           out += "\t\t\t(polyline\n\t\t\t\t(pts\n";
           for (const auto& p : item.points) out += point_line("\t\t\t\t\t", "xy", p[0], p[1]);
           out += "\t\t\t\t)\n";
-          out += kicad_stroke(item.width, false);
+          out += kicad_stroke(item.width, kicad_fill_type(item.fill, false));
         } else if constexpr (std::is_same_v<T, part::GraphicRect>) {
           out += "\t\t\t(rectangle\n";
           out += point_line("\t\t\t\t", "start", item.x1, item.y1);
           out += point_line("\t\t\t\t", "end", item.x2, item.y2);
-          out += kicad_stroke(item.width, item.filled);
+          out += kicad_stroke(item.width, kicad_fill_type(item.fill, item.filled));
         } else if constexpr (std::is_same_v<T, part::GraphicCircle>) {
           out += "\t\t\t(circle\n";
           out += point_line("\t\t\t\t", "center", item.cx, item.cy);
           out += "\t\t\t\t(radius " + mm(item.r) + ")\n";
-          out += kicad_stroke(item.width, false);
+          out += kicad_stroke(item.width, kicad_fill_type(item.fill, false));
         } else {
           auto points = arc_points_from_angles(item.cx, item.cy, item.r, item.start, item.end);
           out += "\t\t\t(arc\n";
           out += point_line("\t\t\t\t", "start", points[0].x, points[0].y);
           out += point_line("\t\t\t\t", "mid", points[1].x, points[1].y);
           out += point_line("\t\t\t\t", "end", points[2].x, points[2].y);
-          out += kicad_stroke(item.width, false);
+          out += kicad_stroke(item.width, kicad_fill_type(item.fill, false));
         }
         out += "\t\t\t)\n";
       },
@@ -123,9 +123,15 @@ std::string kicad_sym_text(const part::Symbol& symbol) {
   out += kicad_property_line("Reference", reference, place.centre_x, place.top, false);
   out += kicad_property_line("Value", value, place.centre_x, place.bottom, false);
   out += kicad_property_line("Footprint", symbol.footprint.value_or(""), 0, 0, true);
-  out += kicad_property_line("Datasheet", "~", 0, 0, true);
+  // KiCad writes "~" for a symbol without a datasheet.
+  const part::Parameter* datasheet = nullptr;
   for (const auto& parameter : symbol.parameters) {
-    if (is_value_name(parameter.name)) continue;
+    if (parameter.name == "Datasheet" && datasheet == nullptr) datasheet = &parameter;
+  }
+  out += kicad_property_line("Datasheet", datasheet && !datasheet->value.empty() ? datasheet->value : "~", 0, 0,
+                             datasheet == nullptr || !datasheet->visible);
+  for (const auto& parameter : symbol.parameters) {
+    if (is_value_name(parameter.name) || &parameter == datasheet) continue;
     out += kicad_property_line(parameter.name, parameter.value, 0, 0, !parameter.visible);
   }
   if (!symbol.graphics.empty()) {

@@ -1,6 +1,8 @@
 #pragma once
 // The footprint side of a part. All geometry is in millimetres.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -70,7 +72,16 @@ struct FpArc {
   bool operator==(const FpArc&) const = default;
 };
 
-using FpGraphic = std::variant<FpLine, FpRect, FpCircle, FpArc>;
+// A closed outline through `points` ([x, y] each), filled or drawn as a line.
+struct FpPoly {
+  FpLayer layer;
+  std::vector<std::array<double, 2>> points;
+  double width = 0.0;
+  bool filled = false;
+  bool operator==(const FpPoly&) const = default;
+};
+
+using FpGraphic = std::variant<FpLine, FpRect, FpCircle, FpArc, FpPoly>;
 
 struct Pad {
   std::string number;
@@ -83,6 +94,22 @@ struct Pad {
   // "rect", "circle", "oval" or "roundrect" as this system writes them; any
   // text is kept as read.
   std::string shape = "rect";
+  // The fields below are absent unless the source said otherwise; absent
+  // means what a pad has always been here.
+  // false for a bare hole (KiCad's np_thru_hole) of size drill_mm; absent
+  // for a plated one.
+  std::optional<bool> plated;
+  // A slot: the hole's size along the pad's own y axis, drill_mm being its
+  // size along x. Absent for a round hole.
+  std::optional<double> drill_h_mm;
+  // The pad's layers as KiCad names them ("B.Cu", "F.Paste", "*.Mask", ...),
+  // present only when they differ from the defaults: "*.Cu" "*.Mask" for a
+  // pad with a drill, "F.Cu" "F.Paste" "F.Mask" without. A list without a
+  // copper layer is an aperture (paste or mask only), not a pad.
+  std::optional<std::vector<std::string>> layers;
+  // A roundrect pad's corner radius as a fraction of its shorter side, when
+  // it is not 0.25.
+  std::optional<double> corner_ratio;
   bool operator==(const Pad&) const = default;
 };
 

@@ -135,6 +135,7 @@ struct Record<GraphicPolyline> {
   static constexpr auto list = std::tuple{
       required("points", &GraphicPolyline::points),
       defaulted("width", &GraphicPolyline::width),
+      left_out_when_absent("fill", &GraphicPolyline::fill),
   };
 };
 
@@ -146,6 +147,7 @@ struct Record<GraphicRect> {
       required("x1", &GraphicRect::x1),        required("y1", &GraphicRect::y1),
       required("x2", &GraphicRect::x2),        required("y2", &GraphicRect::y2),
       defaulted("width", &GraphicRect::width), defaulted("filled", &GraphicRect::filled),
+      left_out_when_absent("fill", &GraphicRect::fill),
   };
 };
 
@@ -156,6 +158,7 @@ struct Record<GraphicCircle> {
   static constexpr auto list = std::tuple{
       required("cx", &GraphicCircle::cx), required("cy", &GraphicCircle::cy),
       required("r", &GraphicCircle::r),   defaulted("width", &GraphicCircle::width),
+      left_out_when_absent("fill", &GraphicCircle::fill),
   };
 };
 
@@ -167,6 +170,7 @@ struct Record<GraphicArc> {
       required("cx", &GraphicArc::cx),       required("cy", &GraphicArc::cy),
       required("r", &GraphicArc::r),         required("start", &GraphicArc::start),
       required("end", &GraphicArc::end),     defaulted("width", &GraphicArc::width),
+      left_out_when_absent("fill", &GraphicArc::fill),
   };
 };
 
@@ -190,6 +194,10 @@ struct Record<Pad> {
       required("y_mm", &Pad::y_mm),           required("w_mm", &Pad::w_mm),
       required("h_mm", &Pad::h_mm),           defaulted("drill_mm", &Pad::drill_mm),
       defaulted("rotation", &Pad::rotation),  defaulted("shape", &Pad::shape),
+      left_out_when_absent("plated", &Pad::plated),
+      left_out_when_absent("drill_h_mm", &Pad::drill_h_mm),
+      left_out_when_absent("layers", &Pad::layers),
+      left_out_when_absent("corner_ratio", &Pad::corner_ratio),
   };
 };
 
@@ -231,6 +239,16 @@ struct Record<FpArc> {
       required("layer", &FpArc::layer), required("cx", &FpArc::cx),       required("cy", &FpArc::cy),
       required("r", &FpArc::r),         required("start", &FpArc::start), required("end", &FpArc::end),
       defaulted("width", &FpArc::width),
+  };
+};
+
+template <>
+struct Record<FpPoly> {
+  static constexpr Kind kind = Kind::struct_variant;
+  static constexpr std::string_view name = "FpGraphic::Poly";
+  static constexpr auto list = std::tuple{
+      required("layer", &FpPoly::layer), required("points", &FpPoly::points),
+      defaulted("width", &FpPoly::width), defaulted("filled", &FpPoly::filled),
   };
 };
 
@@ -285,7 +303,7 @@ template <>
 struct Tagged<FpGraphic> {
   static constexpr std::string_view type_name = "FpGraphic";
   static constexpr std::string_view key = "kind";
-  static constexpr std::array<std::string_view, 4> names{"line", "rect", "circle", "arc"};
+  static constexpr std::array<std::string_view, 5> names{"line", "rect", "circle", "arc", "poly"};
 };
 
 template <>

@@ -224,7 +224,17 @@ bool read_held_tagged(JsonCursor& c, HeldValue& v, V& out) {
 
 template <class T>
 bool read_held(JsonCursor& c, HeldValue& v, T& out) {
-  if constexpr (std::is_same_v<T, bool>) {
+  if constexpr (IsOptional<T>::value) {
+    if (v.kind == HeldValue::Kind::null) {
+      out.reset();
+      return true;
+    }
+    return read_held(c, v, out.emplace());
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (v.kind != HeldValue::Kind::string) return c.custom_error(invalid_type(describe_held(v), "a string"));
+    out = std::move(v.text);
+    return true;
+  } else if constexpr (std::is_same_v<T, bool>) {
     if (v.kind != HeldValue::Kind::boolean) return c.custom_error(invalid_type(describe_held(v), "a boolean"));
     out = v.boolean;
     return true;

@@ -40,9 +40,14 @@ struct Parameter {
 // [x, y]
 using Point = std::array<double, 2>;
 
+// `fill`, on every drawing item: how KiCad fills it ("background",
+// "outline", "color"), absent for no fill. A rect read before the field
+// existed has only `filled`, which means a background fill.
+
 struct GraphicPolyline {
   std::vector<Point> points;
   double width = 0.0;
+  std::optional<std::string> fill;
   bool operator==(const GraphicPolyline&) const = default;
 };
 
@@ -53,6 +58,7 @@ struct GraphicRect {
   double y2 = 0.0;
   double width = 0.0;
   bool filled = false;
+  std::optional<std::string> fill;
   bool operator==(const GraphicRect&) const = default;
 };
 
@@ -61,6 +67,7 @@ struct GraphicCircle {
   double cy = 0.0;
   double r = 0.0;
   double width = 0.0;
+  std::optional<std::string> fill;
   bool operator==(const GraphicCircle&) const = default;
 };
 
@@ -72,6 +79,7 @@ struct GraphicArc {
   double start = 0.0;
   double end = 0.0;
   double width = 0.0;
+  std::optional<std::string> fill;
   bool operator==(const GraphicArc&) const = default;
 };
 

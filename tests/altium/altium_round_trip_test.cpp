@@ -70,6 +70,12 @@ std::vector<Item> footprint_items(const std::vector<part::FpGraphic>& graphics) 
               items.push_back({"line", role(g.layer), {x[i], y[i], x[i + 1], y[i + 1], g.width}});
           } else if constexpr (std::is_same_v<T, part::FpCircle>) {
             items.push_back({"circle", role(g.layer), {g.cx, g.cy, g.r, g.width}});
+          } else if constexpr (std::is_same_v<T, part::FpPoly>) {
+            for (std::size_t i = 0; i < g.points.size(); ++i) {
+              const auto& a = g.points[i];
+              const auto& b = g.points[(i + 1) % g.points.size()];
+              items.push_back({"line", role(g.layer), {a[0], a[1], b[0], b[1], g.width}});
+            }
           } else {
             items.push_back({"arc", role(g.layer), {g.cx, g.cy, g.r, g.start, g.end, g.width}});
           }

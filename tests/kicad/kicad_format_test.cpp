@@ -53,11 +53,29 @@ TEST(KicadPropertyLine, LayoutShownAndHidden) {
 }
 
 TEST(KicadStroke, WidthInMillimetresAndFill) {
-  EXPECT_EQ(kicad_stroke(10, false), "\t\t\t\t(stroke (width 0.254) (type default))\n\t\t\t\t(fill (type none))\n");
-  EXPECT_EQ(kicad_stroke(6, true), "\t\t\t\t(stroke (width 0.1524) (type default))\n\t\t\t\t(fill (type outline))\n");
+  EXPECT_EQ(kicad_stroke(10, "none"), "\t\t\t\t(stroke (width 0.254) (type default))\n\t\t\t\t(fill (type none))\n");
+  EXPECT_EQ(kicad_stroke(6, "outline"), "\t\t\t\t(stroke (width 0.1524) (type default))\n\t\t\t\t(fill (type outline))\n");
   const std::string zero = "\t\t\t\t(stroke (width 0) (type default))\n\t\t\t\t(fill (type none))\n";
-  EXPECT_EQ(kicad_stroke(-5, false), zero);
-  EXPECT_EQ(kicad_stroke(std::nan(""), false), zero);
+  EXPECT_EQ(kicad_stroke(-5, "none"), zero);
+  EXPECT_EQ(kicad_stroke(std::nan(""), "none"), zero);
+}
+
+// The kind as read when KiCad knows it; a rect filled before kinds were kept
+// takes the background, as KiCad's own symbol bodies do.
+TEST(KicadFillType, KindOrBackground) {
+  struct Case {
+    std::optional<std::string> fill;
+    bool filled;
+    std::string_view want;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, false, "none"},
+                                          {std::nullopt, true, "background"},
+                                          {"outline", true, "outline"},
+                                          {"background", false, "background"},
+                                          {"color", true, "color"},
+                                          {"x)) (evil", true, "background"}}) {
+    EXPECT_EQ(kicad_fill_type(c.fill, c.filled), c.want) << c.fill.value_or("-") << " " << c.filled;
+  }
 }
 
 TEST(ArcPointsFromAngles, CounterClockwiseFromStartToEnd) {

@@ -99,16 +99,17 @@ TEST(ImportKicad, Kicad8SymbolRecentredWithEveryGraphicKind) {
 TEST(ImportKicad, Kicad8FootprintEveryPadShapeAndBackLayers) {
   const auto part = import_files("regulator_v8.kicad_sym", "connector_v8.kicad_mod");
   EXPECT_EQ(part.footprint.name, "TestConn_AllPads");
+  using Names = std::vector<std::string>;
   const std::vector<part::Pad> pads = {
       {"1", -2.54, 0, 1.7, 1.7, 1, 0, "rect"},
-      {"2", 0, 0, 1.7, 1.2, 1, 90, "oval"},  // oval drill: its first number
+      {"2", 0, 0, 1.7, 1.2, 1, 90, "oval", std::nullopt, 0.6},  // a slot: (drill oval 1 0.6)
       {"3", 2.54, 0, 1.7, 1.7, 1, 0, "circle"},
-      {"4", 0, 2.5, 1.2, 0.8, 0, 180, "roundrect"},
-      {"5", 2, 2.5, 1, 1, 0, 0, "rect"},        // trapezoid
-      {"6", -2, 2.5, 0.5, 0.5, 0, 0, "rect"},   // custom
-      {"", 0, -1.5, 3.2, 3.2, 0, 0, "circle"},  // np_thru_hole: no drill
-      {"7", 4, 4, 1.2, 0.5, 0, 0, "rect"},      // one size number
-      {"8", 0, 0, 0.5, 0.5, 0, 0, "rect"},      // no shape, at or size
+      {"4", 0, 2.5, 1.2, 0.8, 0, 180, "roundrect"},  // ratio 0.25 is the default
+      {"5", 2, 2.5, 1, 1, 0, 0, "rect"},             // trapezoid
+      {"6", -2, 2.5, 0.5, 0.5, 0, 0, "rect", std::nullopt, std::nullopt, Names{"B.Cu", "B.Mask"}},  // custom
+      {"", 0, -1.5, 3.2, 3.2, 3.2, 0, "circle", false},  // np_thru_hole keeps its drill
+      {"7", 4, 4, 1.2, 0.5, 0, 0, "rect"},               // one size number
+      {"8", 0, 0, 0.5, 0.5, 0, 0, "rect", std::nullopt, std::nullopt, Names{"F.Cu", "F.Mask"}},  // connect
   };
   EXPECT_EQ(part.footprint.pads, pads);
   // F.Paste, User.Drawings and the collinear arc are dropped; back layers keep
@@ -121,6 +122,7 @@ TEST(ImportKicad, Kicad8FootprintEveryPadShapeAndBackLayers) {
                            part::FpCircle{part::FabLayer{}, 1, 2, 0.5, 0.1},
                            part::FpArc{part::FabLayer{}, 0, 0, 1, 0, 180, 0.15},
                            part::FpArc{part::SilkLayer{}, 0, 0, 1, 180, 0, 0.2},
+                           part::FpPoly{part::SilkLayer{}, {{0, 0}, {1, 0}, {1, 1}}, 0.1, true},
                        },
                        1e-12);
   EXPECT_EQ(part.connect, same_numbers({"1", "2", "3", "4", "5"}));
@@ -223,12 +225,36 @@ TEST(ImportKicad, SymbolGraphicRules) {
       " (arc (start 0 0) (end 1 1) (angle 90)) (arc (start 0 0) (mid 1 1) (end 2 2))))");
   expect_graphics_near(part.symbol.graphics,
                        {
-                           part::GraphicRect{-50, -50, 50, 50, 20, true},
-                           part::GraphicRect{-50, -50, 50, 50, 6, true},
+                           part::GraphicRect{-50, -50, 50, 50, 20, true, "outline"},
+                           part::GraphicRect{-50, -50, 50, 50, 6, true, "color"},
                            part::GraphicRect{-50, -50, 50, 50, 6, false},
                            part::GraphicRect{-50, -50, 50, 50, 6, false},
                        },
                        1e-9);
+}
+
+// Every drawing kind keeps its fill kind; properties other than Reference,
+// Value and Footprint become parameters, hidden in any of KiCad's spellings.
+TEST(ImportKicad, FillKindsAndPropertiesAsParameters) {
+  auto part = import_ok(
+      "(lib (symbol \"S\""
+      " (property \"Reference\" \"R\") (property \"Value\" \"V\") (property \"Footprint\" \"F\")"
+      " (property \"Datasheet\" \"http://d\" (at 0 0 0) (hide yes) (effects (font (size 1 1))))"
+      " (property \"ki_description\" \"Old\" (effects (font (size 1 1)) hide))"
+      " (property \"ki_keywords\" \"k w\" (effects (font (size 1 1)) (hide yes)))"
+      " (property \"Shown\" \"x\" (effects (font (size 1 1))))"
+      " (property \"Empty\" \"\") (property \"Datasheet\" \"~\")"
+      " (symbol \"S_0_1\" (polyline (pts (xy 0 0) (xy 1 1)) (fill (type background)))"
+      " (circle (center 0 0) (radius 1) (fill (type outline)))"
+      " (arc (start 1 0) (mid 0 1) (end -1 0) (fill (type none))))))");
+  EXPECT_EQ(part.symbol.parameters, (std::vector<part::Parameter>{{"Datasheet", "http://d", false},
+                                                                   {"Description", "Old", false},
+                                                                   {"ki_keywords", "k w", false},
+                                                                   {"Shown", "x", true}}));
+  ASSERT_EQ(part.symbol.graphics.size(), 3u);
+  EXPECT_EQ(std::get<part::GraphicPolyline>(part.symbol.graphics[0]).fill, "background");
+  EXPECT_EQ(std::get<part::GraphicCircle>(part.symbol.graphics[1]).fill, "outline");
+  EXPECT_EQ(std::get<part::GraphicArc>(part.symbol.graphics[2]).fill, std::nullopt);
 }
 
 TEST(ImportKicad, FootprintStrokeAndLayerRules) {

@@ -122,6 +122,38 @@ TEST(KicadModWriter, SurfaceMountFootprint) {
             ")\n");
 }
 
+// What a board needs from a pad beyond its copper: bare holes, slots, the
+// layers KiCad named and a corner ratio of its own. Bare holes alone keep the
+// footprint a surface-mount one.
+TEST(KicadModWriter, HolesSlotsLayersRatiosAndPolygons) {
+  using Names = std::vector<std::string>;
+  part::Footprint fp;
+  fp.name = "F";
+  fp.graphics = {part::FpPoly{part::SilkLayer{}, {{0, 0}, {1, 0}, {1, 1}}, 0.1, true}};
+  fp.pads = {
+      {"", 0, 0, 3.2, 3.2, 3.2, 0, "circle", false},
+      {"", 0, 1, 1, 1, 0, 0, "roundrect", std::nullopt, std::nullopt, Names{"F.Paste"}, 0.132275},
+      {"25", 0, 0, 3, 7, 0, 0, "rect", std::nullopt, std::nullopt, Names{"B.Cu"}},
+  };
+  const std::string head = "(footprint \"F\"\n\t(version 20240108)\n\t(generator \"zelt-lbr\")\n\t(layer \"F.Cu\")\n";
+  EXPECT_EQ(kicad_mod_text(fp),
+            head +
+                "\t(attr smd)\n"
+                "\t(fp_poly (pts (xy 0 0) (xy 1 0) (xy 1 1))\n\t\t(stroke (width 0.1) (type default)) (fill solid) (layer "
+                "\"F.SilkS\"))\n"
+                "\t(pad \"\" np_thru_hole circle (at 0 0) (size 3.2 3.2) (drill 3.2) (layers \"*.Cu\" \"*.Mask\"))\n"
+                "\t(pad \"\" smd roundrect (at 0 1) (size 1 1) (layers \"F.Paste\") (roundrect_rratio 0.132275))\n"
+                "\t(pad \"25\" smd rect (at 0 0) (size 3 7) (layers \"B.Cu\"))\n"
+                ")\n");
+  fp.graphics.clear();
+  fp.pads = {{"S1", 1, 2, 1, 2.1, 0.6, 0, "oval", std::nullopt, 1.7}};
+  EXPECT_EQ(kicad_mod_text(fp), head +
+                                    "\t(attr through_hole)\n"
+                                    "\t(pad \"S1\" thru_hole oval (at 1 2) (size 1 2.1) (drill oval 0.6 1.7) (layers "
+                                    "\"*.Cu\" \"*.Mask\"))\n"
+                                    ")\n");
+}
+
 TEST(FpLayerKicadName, EveryRoleOnAFrontLayer) {
   EXPECT_EQ(fp_layer_kicad_name(part::SilkLayer{}), "F.SilkS");
   EXPECT_EQ(fp_layer_kicad_name(part::CourtyardLayer{}), "F.CrtYd");
