@@ -1,6 +1,8 @@
 # The reference footprint library that .PcbLib exports start from, built from
 # the readable sources in tools/pcblib_template. The generator is compiled on
-# its own (not against the libraries, which embed its output).
+# its own (not against the libraries, which embed its output), from a few
+# sources of src/altium that it sees as zelt_altium does: through the layer
+# include roots of altium and the folders below it, not src/ itself.
 set(ZELT_PCBLIB_TEMPLATE_SOURCES ${CMAKE_SOURCE_DIR}/tools/pcblib_template)
 add_executable(make_pcblib_template
   ${ZELT_PCBLIB_TEMPLATE_SOURCES}/make_pcblib_template.cpp
@@ -9,8 +11,9 @@ add_executable(make_pcblib_template
   ${CMAKE_SOURCE_DIR}/src/altium/gsf_library.cpp
   ${CMAKE_SOURCE_DIR}/src/altium/pcb_records.cpp
   ${CMAKE_SOURCE_DIR}/src/altium/text_record.cpp)
-target_include_directories(make_pcblib_template PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_include_directories(make_pcblib_template PRIVATE ${GSF_INCLUDE_DIRS})
+target_include_directories(make_pcblib_template PRIVATE
+  ${CMAKE_BINARY_DIR}/layers/altium ${CMAKE_BINARY_DIR}/layers/part ${CMAKE_BINARY_DIR}/layers/base)
+target_include_directories(make_pcblib_template SYSTEM PRIVATE ${GSF_INCLUDE_DIRS})
 target_link_libraries(make_pcblib_template PRIVATE ${CMAKE_DL_LIBS})
 
 set(ZELT_PCBLIB_TEMPLATE ${CMAKE_BINARY_DIR}/generated/pcblib_template.PcbLib)

@@ -38,11 +38,10 @@ CommandResult<MappedText> read_lbr_text(const std::string& path, std::optional<s
   return error;
 }
 
-bool report_kicad5_library(std::string_view path, std::string_view text) {
-  if (!kicad::is_kicad5_library(text)) return false;
-  print_error(std::string(path) +
-              " is a KiCad 5 symbol library (.lib): open it in KiCad 6 or later and save it as .kicad_sym first");
-  return true;
+std::optional<CommandError> kicad5_library_error(std::string_view path, std::string_view text) {
+  if (!kicad::is_kicad5_library(text)) return std::nullopt;
+  return CommandError(Error(std::string(path) +
+                            " is a KiCad 5 symbol library (.lib): open it in KiCad 6 or later and save it as .kicad_sym first"));
 }
 
 void warn_other_symbols_ignored(std::string_view path, std::size_t others) {

@@ -10,9 +10,9 @@
 
 namespace zelt::cli {
 
-// Prints the error for a KiCad 5 legacy library and returns true when `text`
-// is one; such a file has to be converted by KiCad before anything reads it.
-bool report_kicad5_library(std::string_view path, std::string_view text);
+// The error for a KiCad 5 legacy library when `text` is one; such a file has
+// to be converted by KiCad before anything reads it.
+std::optional<CommandError> kicad5_library_error(std::string_view path, std::string_view text);
 
 // An EAGLE library's text. A binary library, as EAGLE 5 and older saved
 // them (it opens with bytes such as 10 80, not with "<?xml" or "<eagle"),

@@ -9,8 +9,8 @@
 #include "base/json_text.hpp"
 #include "base/private_folder.hpp"
 #include "base/text.hpp"
+#include "base/wiki_address.hpp"
 #include "deliver/desktop_cli.hpp"
-#include "deliver/wiki_address.hpp"
 #include "eagle/lbr_reader.hpp"
 #include "eagle/lbr_to_kicad_sym.hpp"
 

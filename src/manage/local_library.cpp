@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
+#include <functional>
 #include <thread>
 
 #include "base/fs.hpp"
+#include "base/parallel.hpp"
 #include "base/text.hpp"
 #include "base/unicode_case.hpp"
 #include "manage/wiki_client.hpp"
@@ -51,29 +52,23 @@ bool holds_part(int dir_fd, const std::string& name) {
 }
 
 // Marks which of `names` hold a part. Each check is a file-system lookup,
-// one system call, and a large library has thousands: they are spread over
-// a few threads, which the kernel serves side by side.
+// one system call, and a large library has thousands: pieces of 1,024 names
+// are spread over a few threads, which the kernel serves side by side.
 std::vector<char> which_hold_parts(int dir_fd, const std::vector<std::string>& names) {
-  constexpr std::size_t kPerThread = 1024;
+  constexpr std::size_t kPerPiece = 1024;
   constexpr std::size_t kMostThreads = 8;
   std::vector<char> found(names.size(), 0);
-  const auto check = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) found[i] = holds_part(dir_fd, names[i]) ? 1 : 0;
-  };
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(names.size() / kPerThread, std::thread::hardware_concurrency()), 1, kMostThreads);
-  const std::size_t chunk = (names.size() + threads - 1) / threads;
-  std::vector<std::thread> workers;
-  for (std::size_t begin = chunk; begin < names.size(); begin += chunk) {
-    const std::size_t end = std::min(names.size(), begin + chunk);
-    try {
-      workers.emplace_back(check, begin, end);
-    } catch (const std::system_error&) {
-      check(begin, end);  // no thread to be had: check here instead
-    }
+  const std::size_t pieces = std::max<std::size_t>(1, (names.size() + kPerPiece - 1) / kPerPiece);
+  std::vector<std::function<void()>> tasks;
+  tasks.reserve(pieces);
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    const auto [begin, end] = piece_bounds(names.size(), pieces, piece);
+    tasks.emplace_back([&, begin, end] {
+      for (std::size_t i = begin; i < end; ++i) found[i] = holds_part(dir_fd, names[i]) ? 1 : 0;
+    });
   }
-  check(0, std::min(names.size(), chunk));
-  for (auto& worker : workers) worker.join();
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  run_tasks(tasks, static_cast<unsigned>(std::min({pieces, cores, kMostThreads})));
   return found;
 }
 

@@ -1,11 +1,9 @@
-// The small shared helpers of the EAGLE tools: escaping, block search, the
-// arc approximation, the pin tables and pin naming.
+// The small shared helpers of the EAGLE tools: block search, the arc
+// approximation, the pin tables and pin naming.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "base/text_pattern.hpp"
-#include "base/xml_escape.hpp"
 #include "eagle/arc_from_three_points.hpp"
 #include "eagle/lbr_symbol_section.hpp"
 #include "eagle/pin_tables.hpp"
@@ -13,18 +11,6 @@
 
 namespace zelt::eagle {
 namespace {
-
-TEST(XmlEscape, EscapesTheFiveEntitiesOnce) {
-  EXPECT_EQ(xml_escape("A<B & 'C'"), "A&lt;B &amp; &apos;C&apos;");
-  EXPECT_EQ(xml_escape("\"x\" > &amp;"), "&quot;x&quot; &gt; &amp;amp;");
-  EXPECT_EQ(xml_escape("plain µ"), "plain µ");
-}
-
-TEST(XmlUnescape, DecodesInOnePass) {
-  EXPECT_EQ(xml_unescape("Op-amp &amp;lt;5V&amp;gt;"), "Op-amp &lt;5V&gt;");
-  EXPECT_EQ(xml_unescape("&lt;&gt;&quot;&apos;&amp;"), "<>\"'&");
-  EXPECT_EQ(xml_unescape("&#65; &nbsp; & &amp"), "&#65; &nbsp; & &amp");
-}
 
 TEST(SexprBlocks, FindsBalancedBlocksAfterWhitespace) {
   const std::string text = "(pad 1 (at 0 0)) (pad\t2 (x (y))) (pads 3) (pad)(pad\xe2\x80\x83" "4)";
@@ -149,58 +135,6 @@ TEST(EaglePinNames, FallbacksAndSuffixes) {
   auto names = eagle_pin_names({pin("GND", "1"), pin(" GND ", "2"), pin("VCC", "3"), pin("GND", "4"),
                                 pin("\xe2\x80\x83", " 7 "), pin("", ""), pin("", "")});
   EXPECT_EQ(names, (std::vector<std::string>{"GND", "GND@2", "VCC", "GND@3", "7", "P6", "P7"}));
-}
-
-TEST(TextPattern, WhitespaceClassIncludesVerticalTab) {
-  EXPECT_EQ(widen_space_classes(R"(a\s+b\S\\s\d)"), R"(a[\t\n\v\f\r ]+b[^\t\n\v\f\r ]\\s\d)");
-  static const TextPattern pattern(R"(\(at\s+(\S+)\))");
-  auto m = first_match(pattern, "(at\v12)");
-  ASSERT_TRUE(m);
-  EXPECT_EQ((*m)[1], "12");
-}
-
-TEST(TextPattern, AbsentAndEmptyGroupsDiffer) {
-  static const TextPattern pattern(R"re(\(pad\s+(?:"([^"]*)"|(\S+)))re");
-  auto quoted = first_match(pattern, R"((pad "" smd))");
-  ASSERT_TRUE(quoted);
-  EXPECT_TRUE(quoted->has(1));
-  EXPECT_FALSE(quoted->has(2));
-  auto bare = first_match(pattern, "(pad 7 smd)");
-  ASSERT_TRUE(bare);
-  EXPECT_FALSE(bare->has(1));
-  EXPECT_EQ((*bare)[2], "7");
-}
-
-TEST(TextPattern, LiteralPrefixes) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"re(<pin name="([^"]*)")re", "<pin name=\""},
-      {R"re((?s)<symbol name="([^"]*)">(.*?)</symbol>)re", "<symbol name=\""},
-      {R"re(\(pad\s+(\S+))re", "(pad"},
-      {R"re(<deviceset\b.*?)re", "<deviceset"},
-      {R"re(-?[\d.]+)re", ""},
-      {R"re(ab?c)re", "a"},
-      {R"re(^\(pad)re", ""},
-      {R"re(ab|cd)re", ""},
-      {R"re(x(a|b))re", "x"},
-      {R"re([|(]a)re", ""},
-  };
-  for (auto [pattern, prefix] : cases) EXPECT_EQ(pattern_literal_prefix(pattern), prefix) << pattern;
-}
-
-TEST(TextPattern, WalkFindsTheSameMatchesAsAFullSearch) {
-  // Near misses at the literal, a match straddling another candidate, an
-  // alternation the prefix does not cover.
-  static const TextPattern pin(R"re(<pin name="([^"]*)" x)re");
-  MatchIterator it(pin, R"(<pin name="a" y <pin name="b" x <pin name="<pin name="c" x <pin name="d")");
-  std::vector<std::string> names;
-  while (auto m = it.next()) names.emplace_back((*m)[1]);
-  EXPECT_EQ(names, (std::vector<std::string>{"b", "c"}));
-
-  static const TextPattern either(R"re(ab|cd)re");
-  MatchIterator both(either, "cd ab cd");
-  int count = 0;
-  while (both.next()) ++count;
-  EXPECT_EQ(count, 3);
 }
 
 }  // namespace

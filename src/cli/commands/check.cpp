@@ -12,7 +12,7 @@ namespace zelt::cli {
 CommandResult<int> run_check(const CheckArgs& args) {
   auto text = read_file_text(args.path);
   if (!text) return CommandError::cannot_read(args.path, text.error());
-  if (report_kicad5_library(args.path, *text)) return 1;
+  if (auto error = kicad5_library_error(args.path, *text)) return *std::move(error);
   warn_other_symbols_ignored(args.path, kicad::first_kicad_symbol(*text).others);
   const kicad::KicadSymCheck check = kicad::check_kicad_sym(*text);
   if (!check.duplicates.empty()) {

@@ -53,7 +53,7 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
     if (!text) {
       return CommandError::cannot_read(*args.sym, text.error()).with_hint("Check the .kicad_sym path exists.");
     }
-    if (report_kicad5_library(*args.sym, *text)) return 1;
+    if (auto error = kicad5_library_error(*args.sym, *text)) return *std::move(error);
     if (auto nesting = eagle::check_keyword_nesting(*text); !nesting) {
       return CommandError::cannot_read(*args.sym, std::move(nesting).error());
     }

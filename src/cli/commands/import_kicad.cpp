@@ -17,7 +17,7 @@ CommandResult<int> run_import_kicad(const ImportKicadArgs& args) {
   auto fp_read = map_input_text(args.fp);
   if (!fp_read) return fp_read.error();
   const MappedText fp_text = std::move(*fp_read);
-  if (report_kicad5_library(args.sym, sym_text.view())) return 1;
+  if (auto error = kicad5_library_error(args.sym, sym_text.view())) return *std::move(error);
   auto part = kicad::import_kicad(sym_text, fp_text, args.mpn);
   if (!part) return part.error();
   warn_other_symbols_ignored(args.sym, kicad::first_kicad_symbol(sym_text.view()).others);

@@ -16,8 +16,7 @@ CommandResult<int> run_manage(const ManageArgs& args) {
   });
   self = &server;
   if (auto bound = server.bind("0.0.0.0", args.port); !bound) {
-    print_error("bind 0.0.0.0:" + std::to_string(args.port) + ": " + bound.error().to_string());
-    return 1;
+    return CommandError(Error("bind 0.0.0.0:" + std::to_string(args.port) + ": " + bound.error().to_string()));
   }
   // With --port 0 the system picks the port; the lines name the real one.
   const std::string port = std::to_string(server.port());

@@ -29,8 +29,7 @@ CommandResult<int> run_serve(const ServeArgs& args) {
   });
   self = &server;
   if (auto bound = server.bind("0.0.0.0", args.port); !bound) {
-    print_error("bind " + std::to_string(args.port) + ": " + bound.error().to_string());
-    return 1;
+    return CommandError(Error("bind " + std::to_string(args.port) + ": " + bound.error().to_string()));
   }
   // With --port 0 the system picks the port; the line and the bridge get the real one.
   const std::uint16_t port = server.port();
