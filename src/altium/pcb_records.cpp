@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "altium/byte_appender.hpp"
+#include "part/pad_layers.hpp"
 
 namespace zelt::altium {
 namespace {
@@ -43,42 +44,68 @@ std::string arc_body() {
   return body;
 }
 
+// The size-and-shape block, as Altium writes it for a slot or a rounded
+// rectangle: every inner layer the pad's size and shape, the slot's hole
+// shape, length and direction, no hole offsets, then per layer the
+// alternative shape and the corner radius in percent of half the shorter
+// side. A rounded rectangle adds the top layer's entry of the same.
+std::string size_and_shape_block(std::uint32_t w, std::uint32_t h, std::uint8_t shape, const part::Pad& pad, bool slot,
+                                 bool rounded) {
+  constexpr std::size_t kInnerLayers = 29, kLayers = 32;
+  const bool along_y = part::hole_h(pad) > part::hole_w(pad);
+  const auto percent =
+      static_cast<std::uint8_t>(std::lround(std::clamp(part::corner_ratio_or_default(pad) * 200.0, 0.0, 100.0)));
+  std::string block;
+  block.reserve(PadSizeAndShape::kSize);
+  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, w);
+  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, h);
+  block.append(kInnerLayers, static_cast<char>(shape));
+  push_u8(block, 0);
+  push_u8(block, slot ? kHoleSlot : 0);
+  push_u32_le(block, slot ? convert_size(std::max(part::hole_w(pad), part::hole_h(pad))) : 0);
+  push_f64_le(block, slot && along_y ? 90.0 : 0.0);
+  block.append(2 * kLayers * 4, '\0');  // hole offsets x, then y
+  push_u8(block, 1);
+  block.append(kLayers, static_cast<char>(rounded ? kPadRoundedRectangle : shape));
+  block.append(kLayers, static_cast<char>(rounded ? percent : 0));
+  block.append(kLayers, '\0');
+  if (rounded) {
+    push_u32_le(block, 1);  // one layer entry: its size, layer id, shape, size and radius
+    push_u32_le(block, 15);
+    push_u32_le(block, 0x01800004);
+    push_u8(block, kPadRoundedRectangle);
+    push_u32_le(block, w);
+    push_u32_le(block, h);
+    push_u16_le(block, percent);
+  }
+  return block;
+}
+
+// The layer of a pad with copper, and what the pad record says of the
+// layers around it: a bare hole, no solder-mask opening (tenting), no paste
+// (an expansion that shrinks the paste to nothing).
+void put_board_fields(std::string& geometry, const part::Pad& pad) {
+  if (geometry.size() < PadGeometry::kBoardFieldsSize) return;
+  const part::PadLayers layers = part::pad_layers(pad);
+  if (!part::has_hole(pad) && !layers.front.copper && layers.back.copper) put_u8_at(geometry, PadGeometry::kLayer, kBottomLayer);
+  if (part::is_bare_hole(pad)) put_u8_at(geometry, PadGeometry::kPlated, 0);
+  std::uint8_t flags = static_cast<std::uint8_t>(geometry[PadGeometry::kFlags]);
+  if (layers.front.copper && !layers.front.mask) flags |= PadGeometry::kTentTop;
+  if (layers.back.copper && !layers.back.mask) flags |= PadGeometry::kTentBottom;
+  put_u8_at(geometry, PadGeometry::kFlags, flags);
+  const part::PadSide& side = layers.front.copper ? layers.front : layers.back;
+  if (!part::has_hole(pad) && !side.paste) {
+    put_i32_le_at(geometry, PadGeometry::kPasteExpansion, -convert_coord(std::max(pad.w_mm, pad.h_mm)));
+    put_u8_at(geometry, PadGeometry::kPasteExpansionMode, kExpansionManual);
+  }
+}
+
 PcbLayerCodes layer_codes(const part::FpLayer& layer) {
   if (const auto* other = std::get_if<part::OtherLayer>(&layer)) return other_layer_codes(other->altium);
   return kRoleLayers[layer.index()];
 }
 
-// The size-and-shape block of a rounded-rectangle pad, as Altium writes it:
-// every inner layer the pad's size and round, no slot or hole offsets,
-// then per layer the alternative shape and the corner radius in percent of
-// half the shorter side, and the top layer's entry of the same.
-std::string rounded_rectangle_block(std::uint32_t w, std::uint32_t h, double ratio) {
-  const auto percent = static_cast<std::uint8_t>(std::lround(std::clamp(ratio * 200.0, 0.0, 100.0)));
-  constexpr std::size_t kInnerLayers = 29, kLayers = 32;
-  std::string block;
-  block.reserve(PadSizeAndShape::kSize);
-  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, w);
-  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, h);
-  block.append(kInnerLayers, static_cast<char>(kPadRound));
-  block.append(1 + 1 + 4 + 8, '\0');            // a spare byte, hole shape, slot size and rotation
-  block.append(2 * kLayers * 4, '\0');          // hole offsets x, then y
-  push_u8(block, 1);
-  block.append(kLayers, static_cast<char>(kPadRoundedRectangle));
-  block.append(kLayers, static_cast<char>(percent));
-  block.append(kLayers, '\0');
-  push_u32_le(block, 1);  // one layer entry: its size, layer id, shape, size and radius
-  push_u32_le(block, 15);
-  push_u32_le(block, 0x01800004);
-  push_u8(block, kPadRoundedRectangle);
-  push_u32_le(block, w);
-  push_u32_le(block, h);
-  push_u16_le(block, percent);
-  return block;
-}
-
 }  // namespace
-
-double pad_corner_ratio(const part::Pad&) { return 0.25; }
 
 std::int32_t convert_coord(double mm) { return saturate<std::int32_t>(mm * kUnitsPerMm); }
 
@@ -149,6 +176,9 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
   for (const std::size_t offset : {PadGeometry::kTopShape, PadGeometry::kMiddleShape, PadGeometry::kBottomShape})
     put_u8_at(geometry, offset, shape);
   if (geometry.size() >= PadGeometry::kMinSize) put_f64_le_at(geometry, PadGeometry::kRotation, pad.rotation);
+  put_board_fields(geometry, pad);
+  const bool slot = part::has_hole(pad) && part::hole_h(pad) != part::hole_w(pad);
+  if (slot) put_u32_le_at(geometry, PadGeometry::kHole, convert_size(std::min(part::hole_w(pad), part::hole_h(pad))));
 
   std::string body;
   body.reserve(geometry.size() + 40 + pad.number.size());
@@ -159,11 +189,30 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
   push_sized(body, "\x04|&|0");
   push_sized(body, std::string_view("\0", 1));
   push_sized(body, geometry);
-  push_sized(body, rounded ? rounded_rectangle_block(w, h, pad_corner_ratio(pad)) : std::string());
+  push_sized(body, slot || rounded ? size_and_shape_block(w, h, shape, pad, slot, rounded) : std::string());
   std::string record;
   push_u8(record, static_cast<std::uint8_t>(PcbRecordType::kPad));
   record += body;
   return record;
+}
+
+std::vector<std::string> write_aperture_records(const part::Pad& pad) {
+  const part::PadLayers layers = part::pad_layers(pad);
+  std::vector<std::string> records;
+  for (const auto& [reaches, layer] : {std::pair{layers.front.paste, kTopPaste}, std::pair{layers.back.paste, kBottomPaste},
+                                       std::pair{layers.front.mask, kTopSolder}, std::pair{layers.back.mask, kBottomSolder}}) {
+    if (!reaches) continue;
+    std::string body(reinterpret_cast<const char*>(kTrackBody), PrimitiveBody::kFirstField);
+    body.resize(FillBody::kMinSize + 10, '\0');
+    put_u8_at(body, PrimitiveBody::kLayer, layer);
+    put_i32_le_at(body, FillBody::kX1, convert_coord(pad.x_mm - pad.w_mm / 2));
+    put_i32_le_at(body, FillBody::kY1, convert_coord(-(pad.y_mm - pad.h_mm / 2)));
+    put_i32_le_at(body, FillBody::kX2, convert_coord(pad.x_mm + pad.w_mm / 2));
+    put_i32_le_at(body, FillBody::kY2, convert_coord(-(pad.y_mm + pad.h_mm / 2)));
+    put_f64_le_at(body, FillBody::kRotation, pad.rotation);  // counter-clockwise on screen, as a pad's
+    records.push_back(push_pcb_record(PcbRecordType::kFill, body));
+  }
+  return records;
 }
 
 std::array<std::uint8_t, 16> primitive_guid(std::string_view component_name, std::uint32_t index) {

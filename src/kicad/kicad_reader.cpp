@@ -304,9 +304,7 @@ void read_pad_layers(const SExpr& node, part::Pad& pad) {
   }
   if (names.empty()) return;
   names.erase(names.begin());  // the head
-  const part::PadLayers defaults = part::pad_layers(pad);
-  pad.layers = std::move(names);
-  if (part::pad_layers(pad) == defaults) pad.layers.reset();
+  part::set_pad_layers(pad, std::move(names));
 }
 
 part::Pad read_pad(const SExpr& node) {
