@@ -36,13 +36,15 @@ Result<void> read_component(std::optional<std::string_view> bytes, const Read& r
 }  // namespace
 
 Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, std::optional<std::string_view> pcblib,
-                                        std::string_view mpn) {
+                                        std::string_view mpn, std::size_t* parts) {
   part::ZeltLbrPart out;
   out.symbol.name = std::string(mpn);
   out.symbol.designator_prefix.emplace("U");
   out.footprint.name = std::string(mpn);
+  if (parts) *parts = 0;
   SchlibComponent component{out.symbol, {}};
-  if (auto read = read_component(schlib, read_schlib_component, component); !read) {
+  const auto read_symbol = [parts](const CfbStreams& streams) { return read_schlib_component(streams, parts); };
+  if (auto read = read_component(schlib, read_symbol, component); !read) {
     return fail(std::move(read).error());
   }
   out.symbol = std::move(component.symbol);

@@ -1,6 +1,7 @@
 #pragma once
 // An Altium .SchLib and/or .PcbLib read into one part: the first component
 // of each library.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,10 @@ namespace zelt::altium {
 // footprint's name when `mpn` is empty; without PcbLib bytes the footprint
 // is named `mpn`. The part's mpn is `mpn`, or the symbol's name when `mpn`
 // is empty. The value is the symbol's literal Comment, else its Value
-// parameter.
+// parameter. `parts`, when given, gets the number of parts of a multi-part
+// symbol, which are placed side by side.
 Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, std::optional<std::string_view> pcblib,
-                                        std::string_view mpn);
+                                        std::string_view mpn, std::size_t* parts = nullptr);
 
 // The value of the first parameter named `name` (ASCII letters compared
 // without case); empty when there is none.
