@@ -64,7 +64,8 @@ void read_pad(ByteSpan name_record, ByteSpan geometry, ByteSpan size_and_shape, 
       part::Pad{utf8_lossy(as_chars(name.pascal_string())), mm_at(geometry, PadGeometry::kX),
                 y_mm_at(geometry, PadGeometry::kY), size_mm_at(geometry, PadGeometry::kTopWidth),
                 size_mm_at(geometry, PadGeometry::kTopHeight), size_mm_at(geometry, PadGeometry::kHole),
-                read_f64_le_at(geometry, PadGeometry::kRotation), pad_shape(geometry, size_and_shape)});
+                read_f64_le_at(geometry, PadGeometry::kRotation), pad_shape(geometry, size_and_shape),
+                {}, {}, {}, {}});
 }
 
 void read_track(ByteSpan body, part::Footprint& footprint) {

@@ -20,21 +20,6 @@ namespace zelt::altium {
 
 namespace {
 
-// LocationCount: an unsigned decimal with an optional '+'; anything else,
-// including a number beyond 64 bits, counts 0.
-std::uint64_t parse_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return 0;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // LineWidth in mils: 10 when absent or not a number.
 double line_width(std::string_view record) {
   const auto text = record_property(record, "LineWidth");
@@ -106,18 +91,20 @@ void apply_text_record(std::string_view record, part::Symbol& symbol) {
   } else if (*kind == sch_record::kRectangle) {
     symbol.graphics.emplace_back(part::GraphicRect{coord("Location.X"), coord("Location.Y"), coord("Corner.X"),
                                                    coord("Corner.Y"), line_width(record),
-                                                   record_flag(record, "IsSolid")});
+                                                   record_flag(record, "IsSolid"), {}});
   } else if (*kind == sch_record::kEllipse) {
     symbol.graphics.emplace_back(
-        part::GraphicCircle{coord("Location.X"), coord("Location.Y"), coord("Radius"), line_width(record)});
+        part::GraphicCircle{coord("Location.X"), coord("Location.Y"), coord("Radius"), line_width(record), {}});
   } else if (*kind == sch_record::kArc) {
     symbol.graphics.emplace_back(part::GraphicArc{coord("Location.X"), coord("Location.Y"), coord("Radius"),
                                                   angle(record, "StartAngle", 0.0), angle(record, "EndAngle", 360.0),
-                                                  line_width(record)});
+                                                  line_width(record), {}});
   } else if (*kind == sch_record::kPolyline) {
     const auto count = record_property(record, "LocationCount");
-    auto points = polyline_points(record, count ? parse_count(*count) : 0);
-    if (points.size() >= 2) symbol.graphics.emplace_back(part::GraphicPolyline{std::move(points), line_width(record)});
+    // An unsigned decimal with an optional '+'; anything else, including a
+    // number beyond 64 bits, counts 0.
+    auto points = polyline_points(record, count ? parse_u64(*count).value_or(0) : 0);
+    if (points.size() >= 2) symbol.graphics.emplace_back(part::GraphicPolyline{std::move(points), line_width(record), {}});
   } else if (*kind == sch_record::kDesignator) {
     if (const auto text = record_property(record, "Text")) {
       std::string_view prefix = *text;

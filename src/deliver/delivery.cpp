@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "base/file_name.hpp"
 #include "base/fs.hpp"
 #include "base/json_text.hpp"

@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "base/fs.hpp"
 #include "base/parallel.hpp"
 #include "base/text.hpp"
