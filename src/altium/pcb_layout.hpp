@@ -10,7 +10,7 @@
 namespace zelt::altium {
 
 // The type byte that opens each primitive record.
-enum class PcbRecordType : std::uint8_t { kArc = 1, kPad = 2, kTrack = 4 };
+enum class PcbRecordType : std::uint8_t { kArc = 1, kPad = 2, kTrack = 4, kFill = 6 };
 
 // How many [u32 length][body] sub-records follow a record's type byte.
 constexpr std::size_t pcb_sub_record_count(std::uint8_t type) {
@@ -34,6 +34,9 @@ struct PadSubRecord {
 // Fields every track and arc body starts with.
 struct PrimitiveBody {
   static constexpr std::size_t kLayer = 0;
+  // Layer, flags, net, component and reserved bytes come before the first
+  // field of the primitive's own.
+  static constexpr std::size_t kFirstField = 13;
   // The layer class pair sits this many bytes before the body's end.
   static constexpr std::size_t kClassNumberFromEnd = 8;
   static constexpr std::size_t kClassKindFromEnd = 6;
@@ -63,11 +66,32 @@ struct PadGeometry {
   static constexpr std::size_t kTopShape = 49, kMiddleShape = 50, kBottomShape = 51;
   static constexpr std::size_t kRotation = 52;  // f64 degrees
   static constexpr std::size_t kMinSize = 60;
+  // Bits of the flags byte at 1: no solder-mask opening on the top or bottom
+  // side (the pad is tented there).
+  static constexpr std::size_t kFlags = 1;
+  static constexpr std::uint8_t kTentTop = 0x20, kTentBottom = 0x40;
+  static constexpr std::size_t kPlated = 60;              // u8: 0 for a bare hole
+  static constexpr std::size_t kPasteExpansion = 86;      // i32, used when its mode is manual
+  static constexpr std::size_t kPasteExpansionMode = 101;  // 0 none, 1 by rule, 2 manual
+  static constexpr std::size_t kMaskExpansionMode = 102;
+  static constexpr std::size_t kBoardFieldsSize = 103;
 };
+
+// A fill: a filled rectangle given by two corners, turned about its centre.
+struct FillBody {
+  static constexpr std::size_t kX1 = 13, kY1 = 17, kX2 = 21, kY2 = 25;
+  static constexpr std::size_t kRotation = 29;  // f64 degrees
+  static constexpr std::size_t kMinSize = 37;
+};
+
+inline constexpr std::uint8_t kExpansionManual = 2;
 
 // The pad's size-and-shape sub-record: per-layer sizes and shapes, then the
 // alternative shape of each layer (the first is the top layer's).
 struct PadSizeAndShape {
+  static constexpr std::size_t kHoleShape = 262;     // 0 round, 1 square, 2 slot
+  static constexpr std::size_t kSlotLength = 263;    // u32, the slot's length; the hole size is its width
+  static constexpr std::size_t kSlotRotation = 267;  // f64 degrees, relative to the pad
   static constexpr std::size_t kTopAltShape = 532;
 };
 
@@ -80,6 +104,9 @@ inline constexpr std::uint8_t kPadRoundedRectangle = 9;
 inline constexpr std::uint8_t kTopLayer = 1;
 inline constexpr std::uint8_t kBottomLayer = 32;
 inline constexpr std::uint8_t kTopOverlay = 33;
+inline constexpr std::uint8_t kTopPaste = 35, kBottomPaste = 36;
+inline constexpr std::uint8_t kTopSolder = 37, kBottomSolder = 38;
+inline constexpr std::uint8_t kHoleSlot = 2;
 inline constexpr std::uint8_t kMultiLayer = 74;
 inline constexpr std::uint8_t kMechanical1 = 57;
 inline constexpr std::uint8_t kMechanical13 = 69;  // the assembly drawing

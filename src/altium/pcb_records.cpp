@@ -1,11 +1,13 @@
 #include "altium/pcb_records.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <variant>
 
 #include "altium/byte_appender.hpp"
+#include "part/pad_layers.hpp"
 
 namespace zelt::altium {
 namespace {
@@ -40,6 +42,48 @@ std::string arc_body() {
   body.append(7, '\0');
   body.append("\x06\x00\x03\x01\x00\x00\x00\x00", 8);
   return body;
+}
+
+// The size-and-shape block of a slotted pad: every inner layer the pad's size
+// and shape, then the slot (its width is the pad's hole size), no hole
+// offsets, each layer's alternative shape the pad's own with no corner
+// radius, and no layer entries after the per-layer tables.
+std::string slot_block(std::uint32_t w, std::uint32_t h, std::uint8_t shape, const part::Pad& pad) {
+  constexpr std::size_t kInnerLayers = 29, kLayers = 32;
+  const bool along_y = part::hole_h(pad) > part::hole_w(pad);
+  std::string block;
+  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, w);
+  for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, h);
+  block.append(kInnerLayers, static_cast<char>(shape));
+  push_u8(block, 0);
+  push_u8(block, kHoleSlot);
+  push_u32_le(block, convert_size(std::max(part::hole_w(pad), part::hole_h(pad))));
+  push_f64_le(block, along_y ? 90.0 : 0.0);
+  block.append(2 * kLayers * 4, '\0');  // hole offsets x, then y
+  push_u8(block, 1);
+  block.append(kLayers, static_cast<char>(shape));
+  block.append(kLayers, '\0');  // corner radii
+  block.append(kLayers, '\0');
+  return block;
+}
+
+// The layer of a pad with copper, and what the pad record says of the
+// layers around it: a bare hole, no solder-mask opening (tenting), no paste
+// (an expansion that shrinks the paste to nothing).
+void put_board_fields(std::string& geometry, const part::Pad& pad) {
+  if (geometry.size() < PadGeometry::kBoardFieldsSize) return;
+  const part::PadLayers layers = part::pad_layers(pad);
+  if (!part::has_hole(pad) && !layers.front.copper && layers.back.copper) put_u8_at(geometry, PadGeometry::kLayer, kBottomLayer);
+  if (part::is_bare_hole(pad)) put_u8_at(geometry, PadGeometry::kPlated, 0);
+  std::uint8_t flags = static_cast<std::uint8_t>(geometry[PadGeometry::kFlags]);
+  if (layers.front.copper && !layers.front.mask) flags |= PadGeometry::kTentTop;
+  if (layers.back.copper && !layers.back.mask) flags |= PadGeometry::kTentBottom;
+  put_u8_at(geometry, PadGeometry::kFlags, flags);
+  const part::PadSide& side = layers.front.copper ? layers.front : layers.back;
+  if (!part::has_hole(pad) && !side.paste) {
+    put_i32_le_at(geometry, PadGeometry::kPasteExpansion, -convert_coord(std::max(pad.w_mm, pad.h_mm)));
+    put_u8_at(geometry, PadGeometry::kPasteExpansionMode, kExpansionManual);
+  }
 }
 
 PcbLayerCodes layer_codes(const part::FpLayer& layer) {
@@ -118,6 +162,9 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
   for (const std::size_t offset : {PadGeometry::kTopShape, PadGeometry::kMiddleShape, PadGeometry::kBottomShape})
     put_u8_at(geometry, offset, shape);
   if (geometry.size() >= PadGeometry::kMinSize) put_f64_le_at(geometry, PadGeometry::kRotation, pad.rotation);
+  put_board_fields(geometry, pad);
+  const bool slot = part::has_hole(pad) && part::hole_h(pad) != part::hole_w(pad);
+  if (slot) put_u32_le_at(geometry, PadGeometry::kHole, convert_size(std::min(part::hole_w(pad), part::hole_h(pad))));
 
   std::string body;
   body.reserve(geometry.size() + 40 + pad.number.size());
@@ -128,11 +175,30 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
   push_sized(body, "\x04|&|0");
   push_sized(body, std::string_view("\0", 1));
   push_sized(body, geometry);
-  push_sized(body, "");
+  push_sized(body, slot ? slot_block(w, h, shape, pad) : std::string());
   std::string record;
   push_u8(record, static_cast<std::uint8_t>(PcbRecordType::kPad));
   record += body;
   return record;
+}
+
+std::vector<std::string> write_aperture_records(const part::Pad& pad) {
+  const part::PadLayers layers = part::pad_layers(pad);
+  std::vector<std::string> records;
+  for (const auto& [reaches, layer] : {std::pair{layers.front.paste, kTopPaste}, std::pair{layers.back.paste, kBottomPaste},
+                                       std::pair{layers.front.mask, kTopSolder}, std::pair{layers.back.mask, kBottomSolder}}) {
+    if (!reaches) continue;
+    std::string body(reinterpret_cast<const char*>(kTrackBody), PrimitiveBody::kFirstField);
+    body.resize(FillBody::kMinSize + 10, '\0');
+    put_u8_at(body, PrimitiveBody::kLayer, layer);
+    put_i32_le_at(body, FillBody::kX1, convert_coord(pad.x_mm - pad.w_mm / 2));
+    put_i32_le_at(body, FillBody::kY1, convert_coord(-(pad.y_mm - pad.h_mm / 2)));
+    put_i32_le_at(body, FillBody::kX2, convert_coord(pad.x_mm + pad.w_mm / 2));
+    put_i32_le_at(body, FillBody::kY2, convert_coord(-(pad.y_mm + pad.h_mm / 2)));
+    put_f64_le_at(body, FillBody::kRotation, pad.rotation);  // counter-clockwise on screen, as a pad's
+    records.push_back(push_pcb_record(PcbRecordType::kFill, body));
+  }
+  return records;
 }
 
 std::array<std::uint8_t, 16> primitive_guid(std::string_view component_name, std::uint32_t index) {

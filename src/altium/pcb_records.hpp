@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "altium/pcb_layout.hpp"
 #include "part/footprint.hpp"
@@ -32,6 +33,10 @@ std::string write_arc_record(const part::FpLayer& layer, double cx, double cy, d
 // pad's) with the pad's layer, position, sizes, hole, shapes and rotation
 // written in. Names over 255 bytes are cut; the writer refuses them first.
 std::string write_pad_record(std::string_view geometry_model, const part::Pad& pad);
+
+// A paste or solder-mask window without copper (a part::is_aperture pad) as
+// Altium draws one: a fill on each paste and solder layer it opens.
+std::vector<std::string> write_aperture_records(const part::Pad& pad);
 
 // The deterministic GUID of primitive `index` of a component.
 std::array<std::uint8_t, 16> primitive_guid(std::string_view component_name, std::uint32_t index);

@@ -11,6 +11,7 @@
 #include "altium/storage_name.hpp"
 #include "altium/text_record.hpp"
 #include "base/assets.hpp"
+#include "part/pad_layers.hpp"
 
 namespace zelt::altium {
 namespace {
@@ -94,7 +95,15 @@ ComponentStreams component_streams(const part::Footprint& footprint, std::string
   const auto own = primitive_guid(name, 0);
   out.guids.append(reinterpret_cast<const char*>(own.data()), own.size());
 
-  for (const auto& pad : footprint.pads) add(PcbRecordType::kPad, write_pad_record(pad_model, pad), "Pad");
+  for (const auto& pad : footprint.pads) {
+    // Windows in the paste or mask without copper are drawings, not pads
+    // that pins could connect to.
+    if (part::is_aperture(pad)) {
+      for (const auto& fill : write_aperture_records(pad)) add(PcbRecordType::kFill, fill, "Fill");
+    } else {
+      add(PcbRecordType::kPad, write_pad_record(pad_model, pad), "Pad");
+    }
+  }
   for (const auto& graphic : footprint.graphics) {
     std::visit(
         [&](const auto& g) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "base/file_descriptor.hpp"
 #include "base/text.hpp"
@@ -34,22 +36,34 @@ std::string os_error_text(int err) {
   return std::string(msg) + " (os error " + std::to_string(err) + ")";
 }
 
+std::optional<Error> unreadable_input_kind(unsigned mode) {
+  if (S_ISDIR(mode)) return Error(os_error_text(EISDIR));
+  if (!S_ISREG(mode) && !S_ISFIFO(mode)) return Error("not a regular file or a pipe");
+  return std::nullopt;
+}
+
+Error input_too_large() { return Error("larger than 2 GiB, the most an input may be"); }
+
 Result<std::string> read_file_bytes(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_failure(errno);
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return os_failure(errno);
+  if (auto refused = unreadable_input_kind(st.st_mode)) return fail(std::move(*refused));
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) return fail(input_too_large());
   // Reads straight into the string: a library of tens of megabytes is copied
   // once, by the kernel. The size is only a first guess (a file may grow or
-  // shrink while it is read, and pipes and devices have none): the buffer
-  // grows while reads keep filling it and is cut to what was read.
-  struct stat st{};
+  // shrink while it is read, and pipes have none): the buffer grows while
+  // reads keep filling it and is cut to what was read.
   std::size_t guess = 1 << 16;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
     guess = static_cast<std::size_t>(st.st_size) + 1;  // +1: the end shows without a second pass
   }
   std::string data(guess, '\0');
   std::size_t filled = 0;
   while (true) {
-    if (filled == data.size()) data.resize(data.size() * 2);
+    if (filled > kMaxInputBytes) return fail(input_too_large());
+    if (filled == data.size()) data.resize(std::min(data.size() * 2, kMaxInputBytes + 1));
     ssize_t n = ::read(fd.get(), data.data() + filled, data.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -13,6 +13,19 @@ namespace zelt {
 // "No such file or directory (os error 2)".
 std::string os_error_text(int err);
 
+// The most any input is read to: beyond every library this program meets,
+// and short of taking all memory when pointed at something endless.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{2} << 30;  // 2 GiB
+
+// What a reader fails with for an input that is neither a regular file nor a
+// pipe (a device such as /dev/zero, a socket), or a directory; nothing for
+// the others. `mode` is the input's st_mode.
+std::optional<Error> unreadable_input_kind(unsigned mode);
+// "larger than 2 GiB, the most an input may be".
+Error input_too_large();
+
+// The whole file. Only regular files and pipes are read, and no more than
+// kMaxInputBytes of them.
 Result<std::string> read_file_bytes(const std::string& path);
 // As read_file_bytes, and the content must be UTF-8.
 Result<std::string> read_file_text(const std::string& path);

@@ -120,7 +120,10 @@ Result<MappedText> map_file_text(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return fail(os_error_text(errno));
     struct stat st{};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kMapFrom) {
+    if (::fstat(fd.get(), &st) != 0) return fail(os_error_text(errno));
+    if (auto refused = unreadable_input_kind(st.st_mode)) return fail(std::move(*refused));
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) return fail(input_too_large());
+    if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kMapFrom) {
       const auto size = static_cast<std::size_t>(st.st_size);
       void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
       if (map != MAP_FAILED) {

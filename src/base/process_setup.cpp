@@ -88,6 +88,10 @@ void prepare_process_runtime() {
   reopen_if_closed(1);
   reopen_if_closed(2);
   ::signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+  // the writers report and clean up after, instead of the process dying
+  // with its temporary file left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
   install_stack_guard();
 }
 

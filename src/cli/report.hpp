@@ -12,6 +12,11 @@ namespace zelt::cli {
 bool write_stdout(std::string_view text);
 bool write_stderr(std::string_view text);
 
+// Closes standard output once the command is done. Fails with the system's
+// text for the first write to it that failed, or for the close: a report
+// that did not reach its reader is a failed command, not a success.
+Result<void> close_stdout();
+
 void print_ok(std::string_view message);          // "OK: "    standard output
 void print_error(std::string_view message);       // "ERROR: " standard error
 void print_hint_after_error(std::string_view message);    // "Hint: "  standard error

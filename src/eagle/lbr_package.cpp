@@ -79,31 +79,34 @@ std::optional<ModPad> read_pad(std::string_view block) {
 
 // A through-hole pad as EAGLE draws it. EAGLE's pads are a circle, a square
 // or an octagon of one diameter, or a "long" pad: a stadium `diameter` high
-// and (1 + elongation/100) x `diameter` wide along x, twice as wide when no
-// elongation is given. EAGLE has no rectangular through-hole pad, so a
-// rectangle becomes the square of its short side and a rounded rectangle the
-// circle of its short side: both stay within the copper KiCad draws.
+// and twice as wide along x. How much wider is a design rule of the board
+// (psElongationLong, 100 % unless changed), not a property of the pad, and
+// KiCad's importer reads it the same way. So an oval becomes the largest
+// long pad that fits inside it (exact at 2:1), or the circle of its short
+// side where that circle covers more; and as EAGLE has no rectangular
+// through-hole pad, a rectangle becomes the square of its short side and a
+// rounded rectangle the circle of it. Every pad stays within the copper
+// KiCad draws, so no pad reaches a neighbour it did not reach.
 struct ThroughHoleShape {
   std::string_view shape;
   double diameter = 0;
-  std::optional<int> elongation;  // percent; left out at EAGLE's 100
-  double extra_rotation = 0;      // degrees: a tall oval is a long pad turned
+  double extra_rotation = 0;  // degrees: a tall oval is a long pad turned
 };
 
-ThroughHoleShape through_hole_shape(const ModPad& pad) {
+ThroughHoleShape through_hole_shape(const ModPad& pad, double drill) {
   const double shorter = std::min(pad.width, pad.height);
   const double longer = std::max(pad.width, pad.height);
-  if (pad.kicad_shape == "rect") return {"square", shorter, std::nullopt, 0};
-  if (pad.kicad_shape == "roundrect") return {"round", shorter, std::nullopt, 0};
-  if (pad.kicad_shape != "oval" || !(shorter > 0) || longer == shorter) {
-    // A circle, an oval as high as wide, and shapes EAGLE has nothing like.
-    return {"round", pad.width, std::nullopt, 0};
+  if (pad.kicad_shape == "rect") return {"square", shorter, 0};
+  if (pad.kicad_shape == "roundrect") return {"round", shorter, 0};
+  if (pad.kicad_shape != "oval") return {"round", pad.width, 0};  // a circle, or a shape EAGLE has nothing like
+  // A long pad of diameter d covers d^2 (1 + pi/4), the circle of the short
+  // side s covers s^2 pi/4.
+  const double diameter = std::min(shorter, longer / 2);
+  constexpr double kQuarterPi = 0.78539816339744831;
+  if (diameter > drill && diameter * diameter * (1 + kQuarterPi) > shorter * shorter * kQuarterPi) {
+    return {"long", diameter, pad.height > pad.width ? 90.0 : 0.0};
   }
-  ThroughHoleShape out{"long", shorter, std::nullopt, pad.height > pad.width ? 90.0 : 0.0};
-  // EAGLE takes whole percents from 0 to 200.
-  const double percent = std::clamp(std::round((longer / shorter - 1) * 100), 0.0, 200.0);
-  if (percent != 100) out.elongation = static_cast<int>(percent);
-  return out;
+  return {"round", shorter, 0};
 }
 
 // EAGLE's `roundness` of an SMD pad: the corner radius in percent of half
@@ -139,13 +142,12 @@ void append_pad(std::string& out, const ModPad& pad) {
     if (auto roundness = smd_roundness(pad)) out += " roundness=\"" + std::to_string(*roundness) + "\"";
   } else {
     double drill = pad.drill.value_or(0.6 * std::min(pad.width, pad.height));
-    const ThroughHoleShape shape = through_hole_shape(pad);
+    const ThroughHoleShape shape = through_hole_shape(pad, drill);
     out += "  <pad name=\"";
     append_xml_escaped(out, pad.name);
     out += "\" x=\"" + f4(pad.x) + "\" y=\"" + f4(-pad.y) + "\" drill=\"" + f4(drill) + "\" diameter=\"" +
            f4(shape.diameter) + "\" shape=\"" + std::string(shape.shape) + "\"";
     rotation += shape.extra_rotation;
-    if (shape.elongation) out += " elongation=\"" + std::to_string(*shape.elongation) + "\"";
   }
   out += pad_rotation_attribute(rotation);
   out += "/>\n";

@@ -1,6 +1,7 @@
 #include "part/pad_layers.hpp"
 
 #include <string_view>
+#include <utility>
 
 namespace zelt::part {
 
@@ -35,6 +36,13 @@ PadLayers pad_layers(const Pad& pad) {
   }
   for (const auto& name : *pad.layers) reach(layers, name);
   return layers;
+}
+
+void set_pad_layers(Pad& pad, std::vector<std::string> names) {
+  pad.layers.reset();
+  const PadLayers defaults = pad_layers(pad);
+  pad.layers = std::move(names);
+  if (pad_layers(pad) == defaults) pad.layers.reset();
 }
 
 bool is_aperture(const Pad& pad) {

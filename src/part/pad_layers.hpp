@@ -22,6 +22,10 @@ struct PadLayers {
 // paste nor mask (a silk or user layer) is ignored.
 PadLayers pad_layers(const Pad& pad);
 
+// Gives the pad these layer names, or none when they reach the same layers
+// as the pad's defaults, so a plain pad stays as it always was.
+void set_pad_layers(Pad& pad, std::vector<std::string> names);
+
 // A pad with a hole, plated or not.
 inline bool has_hole(const Pad& pad) { return pad.drill_mm > 0.0; }
 

@@ -44,7 +44,7 @@ TEST(PcbLibRecords, PadsArcsAndTracks) {
       {"4", 0, 0, 2 * kMm, kMm, 0, 0, "oval"},  // round with two sizes
       {"5", 0, 0, 2 * kMm, kMm, 0, 0, "roundrect"},
       {"1", 500000 * kMm, -500000 * kMm, 200000 * kMm, 100000 * kMm, 0, 90, "roundrect"},
-      {"2", -500000 * kMm, 0, 100000 * kMm, 100000 * kMm, 314961 * kMm, 0, "rect"},
+      {"2", -500000 * kMm, 0, 100000 * kMm, 100000 * kMm, 314961 * kMm, 0, "rect", false},  // plated byte 0
       {"3", 0, 0, kMm, kMm, 0, 0, "circle"},
   };
   EXPECT_EQ(footprint->pads, pads);

@@ -14,6 +14,7 @@
 #include "altium/compound_file.hpp"
 #include "altium/hex_text.hpp"
 #include "altium/pcb_records.hpp"
+#include "altium/pcblib_reader.hpp"
 #include "altium/text_record.hpp"
 #include "base/assets.hpp"
 
@@ -263,6 +264,46 @@ TEST(PcbLibFile, TemplateStreamsAndOneComponentReadBack) {
   EXPECT_EQ(ids.substr(0, 54), frame_text_record("|PRIMITIVEINDEX=0|PRIMITIVEOBJECTID=Pad|UNIQUEID="));
   EXPECT_NE(ids.find("|PRIMITIVEINDEX=5|PRIMITIVEOBJECTID=Track|UNIQUEID="), std::string::npos);
   EXPECT_NE(ids.find("|PRIMITIVEINDEX=7|PRIMITIVEOBJECTID=Arc|UNIQUEID="), std::string::npos);
+}
+
+// What a pad needs on a board goes into Altium's pad record (plated flag,
+// slot, bottom layer, tenting, paste expansion) and a window without copper
+// becomes a fill; reading the library gives each back.
+TEST(PcbLibFile, HolesSlotsSidesAndWindowsReadBack) {
+  using Names = std::vector<std::string>;
+  part::Footprint f;
+  f.name = "BOARD";
+  f.pads = {
+      {"", 0, 0, 3.2, 3.2, 3.2, 0, "circle", false},
+      {"S1", 1, 0, 1, 2.1, 0.6, 0, "oval", std::nullopt, 1.7},
+      {"S2", 2, 0, 2.1, 1, 1.7, 90, "oval", std::nullopt, 0.6},
+      {"25", 0, 1, 3, 7, 0, 0, "rect", std::nullopt, std::nullopt, Names{"B.Cu"}},
+      {"26", 0, 2, 3, 7, 0, 0, "rect", std::nullopt, std::nullopt, Names{"F.Cu", "F.Mask"}},
+      {"V", 0, 3, 0.6, 0.6, 0.3, 0, "circle", std::nullopt, std::nullopt, Names{"*.Cu"}},
+      {"", 0.5, -1, 1, 2, 0, 0, "rect", std::nullopt, std::nullopt, Names{"F.Paste"}},
+  };
+  auto bytes = write_pcblib(f);
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  auto streams = streams_of(*bytes);
+  auto back = decode_pcblib_records(streams["/BOARD/Data"], "BOARD");
+  ASSERT_TRUE(back) << back.error().to_string();
+  ASSERT_EQ(back->pads.size(), f.pads.size());
+  for (std::size_t i = 0; i < f.pads.size(); ++i) {
+    const part::Pad &was = f.pads[i], &pad = back->pads[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pad.number, was.number);
+    EXPECT_NEAR(pad.x_mm, was.x_mm, 1e-5);
+    EXPECT_NEAR(pad.y_mm, was.y_mm, 1e-5);
+    EXPECT_NEAR(pad.w_mm, was.w_mm, 1e-5);
+    EXPECT_NEAR(pad.drill_mm, was.drill_mm, 1e-5);
+    EXPECT_NEAR(pad.drill_h_mm.value_or(0), was.drill_h_mm.value_or(0), 1e-5);
+    EXPECT_EQ(pad.plated, was.plated);
+    EXPECT_EQ(pad.layers, was.layers);
+  }
+  std::string name;
+  std::string types;
+  for (const auto& p : primitives_of(streams["/BOARD/Data"], name)) types += std::to_string(p.type);
+  EXPECT_EQ(types, "2222226");
 }
 
 TEST(PcbLibFile, EmptyNestedAndLongNames) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "support/run_cli.hpp"
 
@@ -29,6 +30,39 @@ TEST(Fs, ReadErrorsCarryTheSystemMessageAndNumber) {
   auto directory = read_file_text(dir.path());
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error().to_string(), "Is a directory (os error 21)");
+}
+
+// Only regular files and pipes are read, and no more than 2 GiB of them:
+// a device such as /dev/zero would be read until memory ran out.
+TEST(Fs, InputsThatAreReadAndRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  std::thread writer([&] { test::write_file(dir.file("pipe"), "through a pipe"); });
+  auto piped = read_file_text(dir.file("pipe"));
+  writer.join();
+  ASSERT_TRUE(piped);
+  EXPECT_EQ(*piped, "through a pipe");
+
+  // Sparse: no disk is used for the size.
+  test::write_file(dir.file("big"), "");
+  ASSERT_EQ(::truncate(dir.file("big").c_str(), (off_t{2} << 30) + 1), 0);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file or a pipe"},
+      {dir.file("big"), "larger than 2 GiB, the most an input may be"},
+      {dir.path(), "Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = read_file_bytes(c.path);
+    ASSERT_FALSE(bytes) << c.path;
+    EXPECT_EQ(bytes.error().to_string(), c.error);
+    auto mapped = map_file_text(c.path);
+    ASSERT_FALSE(mapped) << c.path;
+    EXPECT_EQ(mapped.error().to_string(), c.error);
+  }
 }
 
 TEST(Fs, WriteReplacesWholeFilesAndLeavesNothingBehindOnFailure) {

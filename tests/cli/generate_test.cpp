@@ -55,11 +55,14 @@ TEST(GenerateCli, DerivedOutputNames) {
   write_file(fp_dir.file("slash.kicad_mod"), "(footprint \"up/evil\" (pad \"1\" smd rect (at 0 0) (size 1 1)))");
   const Case cases[] = {
       {{"--fp", fp_dir.file("bare.kicad_mod")}, "FOOTPRINT.lbr"},
-      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "my.part"}, "my.lbr"},
+      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "LTC6655-2.5"}, "LTC6655-2.5.lbr"},
+      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "LTC6655-2.048"}, "LTC6655-2.048.lbr"},
+      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "opamp.kicad_sym"}, "opamp.lbr"},
+      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "old.lbr"}, "old.lbr"},
       {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "LM358"}, "LM358.lbr"},
       // A name from the file never leads out of the working directory.
       {{"--fp", fp_dir.file("slash.kicad_mod")}, "up_evil.lbr"},
-      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "../x"}, "..lbr"},
+      {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "../x"}, ".._x.lbr"},
       {{"--fp", fp_dir.file("bare.kicad_mod"), "--name", "/tmp/x"}, "_tmp_x.lbr"},
   };
   for (const auto& c : cases) {

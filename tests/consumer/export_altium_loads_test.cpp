@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "consumer/kicad_consumer.hpp"
+#include "part/pad_layers.hpp"
 #include "part/part_file.hpp"
 
 namespace zelt::test {
@@ -67,7 +68,11 @@ void expect_kicad_reads_altium(const std::string& part_path, const std::string& 
   ASSERT_EQ(footprints.size(), 1u);
   EXPECT_EQ(footprints[0].name, part->footprint.name);
   std::vector<PadSeen> pads;
-  for (const auto& pad : part->footprint.pads) pads.push_back({pad.number, pad.drill_mm > 0 ? "thru_hole" : "smd", ""});
+  // Windows without copper are drawn as fills, not pads.
+  for (const auto& pad : part->footprint.pads) {
+    if (part::is_aperture(pad)) continue;
+    pads.push_back({pad.number, part::is_bare_hole(pad) ? "np_thru_hole" : pad.drill_mm > 0 ? "thru_hole" : "smd", ""});
+  }
   EXPECT_EQ(numbers_and_types(footprints[0].pads), numbers_and_types(pads));
 
   std::cout << "KiCad 9 read the " << (packaging == Packaging::IntLib ? ".IntLib" : "Altium") << " export of "

@@ -3,6 +3,7 @@
 // package with each pad.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 
 #include "consumer/kicad_consumer.hpp"
@@ -49,9 +50,104 @@ std::vector<std::string> symbol_arts(Art kind) {
   return out;
 }
 
+// A pad as it lies on the board: where, how far it reaches along x and y,
+// and the outline's kind ("rect", "stadium" for circles, ovals and fully
+// rounded rectangles, "rounded <ratio>" for other rounded rectangles).
+struct PadPlace {
+  std::string number;
+  std::string type;
+  double x = 0, y = 0, reach_x = 0, reach_y = 0;
+  std::string outline;
+};
+
+std::ostream& operator<<(std::ostream& os, const PadPlace& p) {
+  return os << p.number << " " << p.type << " at " << p.x << "," << p.y << " reach " << p.reach_x << "x" << p.reach_y
+            << " " << p.outline;
+}
+
+// The named pads of the first footprint in a .kicad_mod text that stand at a
+// quarter turn (EAGLE's rotation attribute is written for quarter turns only).
+std::vector<PadPlace> pad_places(const std::string& text) {
+  auto footprint = parse_sx(text);
+  EXPECT_TRUE(footprint) << text.substr(0, 200);
+  std::vector<PadPlace> out;
+  if (!footprint) return out;
+  for (const Sx* pad : footprint->children("pad")) {
+    const Sx* at = pad->child("at");
+    const Sx* size = pad->child("size");
+    if (pad->arg(1).empty() || !at || !size) continue;
+    const double turn = at->arg(3).empty() ? 0 : std::stod(at->arg(3));
+    const double quarters = std::fmod(std::fmod(turn, 360) + 360, 360) / 90;
+    if (quarters != std::floor(quarters)) continue;
+    const bool across = static_cast<int>(quarters) % 2 == 1;
+    PadPlace place{pad->arg(1), pad->arg(2), std::stod(at->arg(1)), std::stod(at->arg(2)), std::stod(size->arg(1)),
+                   std::stod(size->arg(2)), pad->arg(3)};
+    if (across) std::swap(place.reach_x, place.reach_y);
+    const Sx* ratio = pad->child("roundrect_rratio");
+    const double r = ratio ? std::stod(ratio->arg(1)) : 0.25;
+    if (place.outline == "circle" || place.outline == "oval" || (place.outline == "roundrect" && r >= 0.5)) {
+      place.outline = "stadium";
+    } else if (place.outline == "roundrect") {
+      place.outline = "rounded " + std::to_string(std::lround(r * 100)) + "%";
+    }
+    out.push_back(place);
+  }
+  return out;
+}
+
+bool near(double a, double b) { return std::abs(a - b) < 0.001; }
+
+// Every pad of the KiCad footprint comes back from the .lbr at its place
+// and turn: SMD pads at their size and outline, through-hole circles and
+// 2:1 ovals too; ovals of other proportions, rectangles and rounded
+// rectangles as the nearest pad EAGLE has that stays inside them (a
+// rectangle as the square of its short side, a rounded rectangle as the
+// circle of it). Trapezoids and custom pads come back as rectangles.
+void expect_pads_as_eagle_draws(const std::string& kicad_mod, const std::string& readback_dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(readback_dir)) files.push_back(entry.path().string());
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<PadPlace> ours = pad_places(read_file(kicad_mod));
+  std::vector<PadPlace> theirs = pad_places(read_file(files[0]));
+  ASSERT_FALSE(ours.empty());
+  for (const PadPlace& want : ours) {
+    SCOPED_TRACE(::testing::Message() << "pad " << want);
+    auto got = std::find_if(theirs.begin(), theirs.end(), [&](const PadPlace& p) {
+      return p.number == want.number && near(p.x, want.x) && near(p.y, want.y);
+    });
+    if (got == theirs.end()) {
+      ADD_FAILURE() << "KiCad has no such pad at that place";
+      continue;
+    }
+    EXPECT_EQ(got->type, want.type);
+    const double shorter = std::min(want.reach_x, want.reach_y);
+    const bool smd = want.type == "smd";
+    if (smd || want.outline == "stadium" && (want.reach_x == want.reach_y ||
+                                             std::max(want.reach_x, want.reach_y) == 2 * shorter)) {
+      const bool drawable = want.outline == "rect" || want.outline == "stadium" || want.outline.starts_with("rounded");
+      EXPECT_EQ(got->outline, drawable ? want.outline : "rect");
+      EXPECT_TRUE(near(got->reach_x, want.reach_x) && near(got->reach_y, want.reach_y)) << "KiCad's: " << *got;
+    } else if (want.outline == "rect") {
+      EXPECT_EQ(got->outline, "rect");
+      EXPECT_TRUE(near(got->reach_x, shorter) && near(got->reach_y, shorter)) << "KiCad's: " << *got;
+    } else {
+      // A stadium (or circle) inside the pad, long the way the pad is.
+      EXPECT_EQ(got->outline, "stadium");
+      EXPECT_TRUE(got->reach_x <= want.reach_x + 0.001 && got->reach_y <= want.reach_y + 0.001) << "KiCad's: " << *got;
+      if (got->reach_x != got->reach_y) EXPECT_EQ(got->reach_x > got->reach_y, want.reach_x > want.reach_y);
+      EXPECT_TRUE(near(std::min(got->reach_x, got->reach_y), shorter) ||
+                  near(std::max(got->reach_x, got->reach_y), std::max(want.reach_x, want.reach_y)))
+          << "as large as fits: " << *got;
+    }
+    theirs.erase(got);
+  }
+}
+
 // Loads one of our .lbr files into KiCad as a symbol library and as a
-// footprint library and compares what KiCad holds with what the file holds.
-void expect_kicad_reads_lbr(const std::string& lbr_path, const std::string& work, const std::string& label) {
+// footprint library and compares what KiCad holds with what the file holds;
+// with the footprint it came from, also where each pad lies.
+void expect_kicad_reads_lbr(const std::string& lbr_path, const std::string& work, const std::string& label,
+                            const std::string& kicad_mod = "") {
   LbrContents lbr = read_lbr_contents(read_file(lbr_path));
   ASSERT_FALSE(lbr.pins.empty()) << "our library has no pins:\n" << first_lines(lbr_path);
 
@@ -67,17 +163,15 @@ void expect_kicad_reads_lbr(const std::string& lbr_path, const std::string& work
   EXPECT_EQ(footprints[0].name, lbr.package);
   EXPECT_EQ(numbers_and_types(footprints[0].pads), numbers_and_types(lbr.pads))
       << "KiCad's pads differ from ours in " << lbr_path;
-  // Expected difference: the fabrication drawing goes on layers 51 and 52,
-  // which the library's fixed layer table does not declare, and KiCad skips
-  // elements on undeclared layers ("Ignoring a wire since Eagle layer
-  // 'unknown' (51) was not mapped"). Only the drawing on declared layers can
-  // come back.
+  if (!kicad_mod.empty()) expect_pads_as_eagle_draws(kicad_mod, work + "/readback.pretty");
+  // KiCad skips elements on layers a library does not declare; every layer
+  // the package is drawn on is declared, so the whole drawing comes back.
+  EXPECT_EQ(lbr.package_graphics_on_undeclared_layers, 0);
   EXPECT_EQ(total(footprints[0].graphics), lbr.package_graphics) << "KiCad's footprint drawing differs from ours";
 
   std::cout << "KiCad 9 read " << label << ": symbol " << symbols[0].name << " with " << symbols[0].pins.size()
             << " pins and " << total(symbols[0].graphics) << " graphics, footprint " << footprints[0].name << " with "
-            << footprints[0].pads.size() << " pads and " << total(footprints[0].graphics) << " graphics ("
-            << lbr.package_graphics_on_undeclared_layers << " on undeclared layers skipped)\n";
+            << footprints[0].pads.size() << " pads and " << total(footprints[0].graphics) << " graphics\n";
   export_svgs(work + "/readback.kicad_sym", work + "/readback.pretty", label);
 }
 
@@ -107,7 +201,7 @@ TEST_P(GenerateLoadsInKicad, PinsAndPadsSurvive) {
         ADD_FAILURE() << "generate wrote no library: " << run.out << run.err;
         continue;
       }
-      expect_kicad_reads_lbr(lbr, tmp.path(), std::string(road.name) + "/" + label);
+      expect_kicad_reads_lbr(lbr, tmp.path(), std::string(road.name) + "/" + label, road.fp ? source.mod : "");
       ++built;
     }
   }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "consumer/kicad_consumer.hpp"
+#include "support/eagle_samples.hpp"
 
 namespace zelt::test {
 namespace {
@@ -79,6 +80,33 @@ TEST(ImportLoadsInKicad, HandMadeLibraryComesBackWithEveryPin) {
                                   {"VOUT", "6"},
                                   {"PG", "0"},
                                   {"TEST", "0"}}));
+}
+
+// Libraries EAGLE saved itself and small ones that show what real libraries
+// hold: each import loads with every pin of the first symbol (a multi-line
+// description included).
+TEST(ImportLoadsInKicad, EagleSamplesComeBackWithEveryPin) {
+  const auto samples = eagle_samples_dir();
+  if (!samples) GTEST_SKIP() << "no shared/eagle-samples beside the checkout";
+  std::vector<std::filesystem::path> libraries;
+  for (const char* folder : {"real", "repro"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(*samples / folder)) libraries.push_back(entry.path());
+  }
+  std::sort(libraries.begin(), libraries.end());
+  std::size_t pins = 0;
+  for (const auto& library : libraries) {
+    const std::string text = read_file(library.string());
+    const std::size_t open = text.find("<symbol ");
+    if (open == std::string::npos) continue;  // nothing to import
+    SCOPED_TRACE(library.filename().string());
+    const std::string symbol = text.substr(open, text.find("</symbol>", open) - open);
+    std::size_t written = 0;
+    for (std::size_t at = symbol.find("<pin "); at != std::string::npos; at = symbol.find("<pin ", at + 1)) ++written;
+    TempDir tmp;
+    EXPECT_EQ(import_and_load(library.string(), tmp.path(), library.stem().string()).pins.size(), written);
+    pins += written;
+  }
+  EXPECT_EQ(pins, 37u);
 }
 
 // Texts ending in a backslash: the writer doubles it, so the closing quote

@@ -34,6 +34,21 @@ CommandResult<eagle::SymbolArt> load_symbol_art(const std::string& path) {
   return art;
 }
 
+// The library's default name: the symbol's name with ".lbr". Only an
+// extension the name took from a KiCad or EAGLE file is dropped: part numbers
+// hold dots ("LTC6655-2.5", "LTC6655-2.048"), and cutting at the last one
+// would give both the same file.
+std::string default_output_name(const std::string& symbol_name) {
+  std::string name = safe_file_name(symbol_name);
+  for (std::string_view known : {".kicad_sym", ".kicad_mod", ".lbr"}) {
+    if (name.size() > known.size() && name.ends_with(known)) {
+      name.resize(name.size() - known.size());
+      break;
+    }
+  }
+  return name + ".lbr";
+}
+
 }  // namespace
 
 CommandResult<int> run_generate(const GenerateArgs& args) {
@@ -57,10 +72,12 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
     if (auto nesting = eagle::check_keyword_nesting(*text); !nesting) {
       return CommandError::cannot_read(*args.sym, std::move(nesting).error());
     }
-    auto read = eagle::symbol_from_kicad_sym(*text, args.name);
+    std::size_t units = 0;
+    auto read = eagle::symbol_from_kicad_sym(*text, args.name, &units);
     if (!read) return read.error();
     symbol = std::move(*read);
     warn_other_symbols_ignored(*args.sym, kicad::first_kicad_symbol(*text).others);
+    warn_units_side_by_side(symbol.name, units, "units");
   } else if (footprint) {
     symbol = eagle::symbol_from_footprint_pads(*footprint, args.name);
   } else {
@@ -88,7 +105,7 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
   for (const auto& issue : lint.warnings) write_stderr("LINT WARN: [" + issue.code + "] " + issue.message + "\n");
 
   // The derived name stays in the working directory whatever the symbol is called.
-  const std::string output = args.output ? *args.output : with_extension(safe_file_name(symbol.name), "lbr");
+  const std::string output = args.output ? *args.output : default_output_name(symbol.name);
   if (auto written = write_file(output, lbr); !written) return CommandError::cannot_write(output, written.error());
 
   print_ok("Generated " + output + " (" + std::to_string(symbol.pins.size()) + " pins, " +
