@@ -450,7 +450,7 @@ void LocalServer::run() {
       try {
         impl.io.run();
         return;
-      } catch (const std::exception&) {
+      } catch (...) {
       }
     }
   });
