@@ -28,4 +28,8 @@ bool usable_file_number(double value);
 // "<value> is not a finite number", the value spelled "NaN", "inf" or "-inf".
 std::string unusable_number_text(double value);
 
+// The value of one hexadecimal digit, either letter case; -1 for any other
+// character.
+int hex_digit_value(char c);
+
 }  // namespace zelt
