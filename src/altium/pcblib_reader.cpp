@@ -106,15 +106,11 @@ void read_pad_layers(ByteSpan geometry, part::Pad& pad) {
 void read_pad(ByteSpan name_record, ByteSpan geometry, ByteSpan size_and_shape, part::Footprint& footprint) {
   if (name_record.empty() || geometry.size() < PadGeometry::kMinSize) return;
   ByteCursor name(name_record);
-  part::Pad pad;
-  pad.number = utf8_lossy(as_chars(name.pascal_string()));
-  pad.x_mm = mm_at(geometry, PadGeometry::kX);
-  pad.y_mm = y_mm_at(geometry, PadGeometry::kY);
-  pad.w_mm = size_mm_at(geometry, PadGeometry::kTopWidth);
-  pad.h_mm = size_mm_at(geometry, PadGeometry::kTopHeight);
-  pad.drill_mm = size_mm_at(geometry, PadGeometry::kHole);
-  pad.rotation = read_f64_le_at(geometry, PadGeometry::kRotation);
-  pad.shape = pad_shape(geometry, size_and_shape);
+  part::Pad pad{utf8_lossy(as_chars(name.pascal_string())), mm_at(geometry, PadGeometry::kX),
+                y_mm_at(geometry, PadGeometry::kY), size_mm_at(geometry, PadGeometry::kTopWidth),
+                size_mm_at(geometry, PadGeometry::kTopHeight), size_mm_at(geometry, PadGeometry::kHole),
+                read_f64_le_at(geometry, PadGeometry::kRotation), pad_shape(geometry, size_and_shape),
+                {}, {}, {}, {}};
   read_slot(size_and_shape, pad);
   read_pad_layers(geometry, pad);
   // The top layer's corner radius, in percent of half the shorter side; a
@@ -136,12 +132,8 @@ void read_fill(ByteSpan body, part::Footprint& footprint) {
     if (body[PrimitiveBody::kLayer] != layer) continue;
     const double x1 = mm_at(body, FillBody::kX1), x2 = mm_at(body, FillBody::kX2);
     const double y1 = y_mm_at(body, FillBody::kY1), y2 = y_mm_at(body, FillBody::kY2);
-    part::Pad pad;
-    pad.x_mm = (x1 + x2) / 2;
-    pad.y_mm = (y1 + y2) / 2;
-    pad.w_mm = std::fabs(x2 - x1);
-    pad.h_mm = std::fabs(y2 - y1);
-    pad.rotation = read_f64_le_at(body, FillBody::kRotation);
+    part::Pad pad{"", (x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x2 - x1), std::fabs(y2 - y1), 0.0,
+                  read_f64_le_at(body, FillBody::kRotation), "rect", {}, {}, {}, {}};
     if (!std::isfinite(pad.rotation)) pad.rotation = 0.0;
     pad.layers = std::vector<std::string>{name};
     footprint.pads.push_back(std::move(pad));
