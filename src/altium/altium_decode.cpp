@@ -36,12 +36,14 @@ Result<void> read_component(std::optional<std::string_view> bytes, const Read& r
 }  // namespace
 
 Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, std::optional<std::string_view> pcblib,
-                                        std::string_view mpn) {
+                                        std::string_view mpn, std::size_t* parts) {
   part::ZeltLbrPart out;
   out.symbol.name = std::string(mpn);
   out.symbol.designator_prefix.emplace("U");
   out.footprint.name = std::string(mpn);
-  if (auto read = read_component(schlib, read_schlib_symbol, out.symbol); !read) {
+  if (parts) *parts = 0;
+  const auto read_symbol = [parts](const CfbStreams& streams) { return read_schlib_symbol(streams, parts); };
+  if (auto read = read_component(schlib, read_symbol, out.symbol); !read) {
     return fail(std::move(read).error());
   }
   // The footprint the symbol links to, when the library holds it.

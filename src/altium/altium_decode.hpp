@@ -1,6 +1,7 @@
 #pragma once
 // An Altium .SchLib and/or .PcbLib read into one part: the first component
 // of each library.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,10 @@ namespace zelt::altium {
 
 // Without SchLib bytes the symbol is an empty one named `mpn`; without
 // PcbLib bytes the footprint is. The part's mpn is `mpn`, or the symbol's
-// name when `mpn` is empty.
+// name when `mpn` is empty. `parts`, when given, gets the number of parts of
+// a multi-part symbol, which are placed side by side.
 Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, std::optional<std::string_view> pcblib,
-                                        std::string_view mpn);
+                                        std::string_view mpn, std::size_t* parts = nullptr);
 
 // The value of the first parameter named `name` (ASCII letters compared
 // without case); empty when there is none.

@@ -129,4 +129,9 @@ std::optional<part::Pin> decode_pin_record(ByteSpan body) {
                    static_cast<std::uint16_t>(r * 90)};
 }
 
+PinOwner decode_pin_owner(ByteSpan body) {
+  const std::uint8_t mode = PinLayout::kDisplayMode < body.size() ? body[PinLayout::kDisplayMode] : 0;
+  return PinOwner{i16_at(body, PinLayout::kOwnerPart), mode};
+}
+
 }  // namespace zelt::altium

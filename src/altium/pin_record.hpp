@@ -69,4 +69,12 @@ Result<void> check_pin_fits(const part::Pin& pin);
 // fields. Texts that are not UTF-8 are read as Windows-1252.
 std::optional<part::Pin> decode_pin_record(ByteSpan body);
 
+// The part of a multi-part symbol a pin record belongs to (1 and up), and
+// the display mode it is drawn in (0 the normal one); zeros past the end.
+struct PinOwner {
+  std::int32_t part = 0;
+  std::uint8_t display_mode = 0;
+};
+PinOwner decode_pin_owner(ByteSpan body);
+
 }  // namespace zelt::altium

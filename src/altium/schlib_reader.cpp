@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "altium/text_record.hpp"
 #include "base/number_parse.hpp"
 #include "base/text.hpp"
+#include "part/unit_placement.hpp"
 
 namespace zelt::altium {
 
@@ -136,10 +138,33 @@ void apply_text_record(std::string_view record, part::Symbol& symbol) {
   }
 }
 
-}  // namespace
-
-part::Symbol decode_schlib_records(std::string_view data, std::string name) {
+// A component's records as they stand: every pin and drawing item of every
+// part and display mode, with where each stands. Pins stay in record order
+// until the PinFrac stream, which counts them so, has been applied.
+struct ComponentRecords {
   part::Symbol symbol;
+  std::vector<part::UnitPlace> pin_places;
+  std::vector<part::UnitPlace> graphic_places;
+};
+
+// Part n of a multi-part symbol is unit n; the component's own records
+// (OwnerPartId -1) are shared by all parts. Display mode m is style m + 1.
+part::UnitPlace unit_place(std::int64_t owner_part, std::int64_t display_mode) {
+  const auto clamp = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT32_MAX - 1)); };
+  return {clamp(owner_part), clamp(display_mode) + 1};
+}
+
+part::UnitPlace text_record_place(std::string_view record) {
+  const auto number = [record](std::string_view key) {
+    const auto text = record_property(record, key);
+    return text ? parse_i64(*text).value_or(0) : 0;
+  };
+  return unit_place(number("OwnerPartId"), number("OwnerPartDisplayMode"));
+}
+
+ComponentRecords decode_records(std::string_view data, std::string name) {
+  ComponentRecords out;
+  part::Symbol& symbol = out.symbol;
   symbol.name = std::move(name);
   symbol.designator_prefix.emplace("U");
   ByteCursor cursor(byte_span(data));
@@ -149,29 +174,51 @@ part::Symbol decode_schlib_records(std::string_view data, std::string name) {
     const std::size_t length = static_cast<std::size_t>(read_le_at(header, 0, 3));
     const ByteSpan body = cursor.take_up_to(length);
     if (header[3] == kBinaryRecordKind) {
-      if (auto pin = decode_pin_record(body)) symbol.pins.push_back(std::move(*pin));
+      if (auto pin = decode_pin_record(body)) {
+        symbol.pins.push_back(std::move(*pin));
+        const PinOwner owner = decode_pin_owner(body);
+        out.pin_places.push_back(unit_place(owner.part, owner.display_mode));
+      }
       continue;
     }
     std::string_view text = as_chars(body);
     text = text.substr(0, text.find('\0'));
     if (text.empty() || text.front() != '|') continue;
-    apply_text_record(utf8_lossy(text), symbol);
+    const std::string record = utf8_lossy(text);
+    apply_text_record(record, symbol);
+    // Whatever the record drew, of whatever kind, belongs to its part.
+    out.graphic_places.resize(symbol.graphics.size(), text_record_place(record));
   }
-  return symbol;
+  return out;
 }
 
-part::Symbol decode_schlib_component(const CfbStreams& streams, const DataStream& data) {
-  part::Symbol symbol = decode_schlib_records(data.bytes, data.name);
+// Keeps the normal display mode and puts the parts side by side.
+part::Symbol arrange(ComponentRecords records, std::size_t* parts) {
+  const std::size_t placed = part::arrange_units(records.symbol, records.pin_places, records.graphic_places);
+  if (parts) *parts = placed;
+  return std::move(records.symbol);
+}
+
+}  // namespace
+
+part::Symbol decode_schlib_records(std::string_view data, std::string name) {
+  return arrange(decode_records(data, std::move(name)), nullptr);
+}
+
+part::Symbol decode_schlib_component(const CfbStreams& streams, const DataStream& data, std::size_t* parts) {
+  ComponentRecords records = decode_records(data.bytes, data.name);
   std::string fractions(data.path.substr(0, data.path.size() - std::string_view("Data").size()));
   fractions += "PinFrac";
-  if (const auto at = streams.find(fractions); at != streams.end()) apply_pin_fractions(at->second, symbol.pins);
-  return symbol;
+  if (const auto at = streams.find(fractions); at != streams.end()) {
+    apply_pin_fractions(at->second, records.symbol.pins);
+  }
+  return arrange(std::move(records), parts);
 }
 
-Result<part::Symbol> read_schlib_symbol(const CfbStreams& streams) {
+Result<part::Symbol> read_schlib_symbol(const CfbStreams& streams, std::size_t* parts) {
   const auto data = choose_data_stream(streams, LibraryKind::SchLib);
   if (!data) return fail("SchLib has no component Data stream");
-  return decode_schlib_component(streams, *data);
+  return decode_schlib_component(streams, *data, parts);
 }
 
 }  // namespace zelt::altium

@@ -50,4 +50,10 @@ void warn_other_symbols_ignored(std::string_view path, std::size_t others) {
              " more symbol(s) after the first; they were ignored");
 }
 
+void warn_units_side_by_side(std::string_view name, std::size_t units, std::string_view word) {
+  if (units <= 1) return;
+  print_warn(std::string(name) + " has " + std::to_string(units) + " " + std::string(word) +
+             "; they were placed side by side in one symbol");
+}
+
 }  // namespace zelt::cli

@@ -23,4 +23,9 @@ CommandResult<MappedText> read_lbr_text(const std::string& path, std::optional<s
 // The warning for a library whose symbols after the first were left out.
 void warn_other_symbols_ignored(std::string_view path, std::size_t others);
 
+// The warning for a symbol drawn as several units (KiCad) or parts (Altium),
+// which the part record holds side by side in one symbol; `word` is "units"
+// or "parts".
+void warn_units_side_by_side(std::string_view name, std::size_t units, std::string_view word);
+
 }  // namespace zelt::cli

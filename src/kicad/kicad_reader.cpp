@@ -1,5 +1,6 @@
 #include "kicad/kicad_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -18,7 +19,9 @@
 #include "kicad/kicad_format.hpp"
 #include "kicad/sexpr.hpp"
 #include "kicad/symbol_extent.hpp"
+#include "kicad/symbol_units.hpp"
 #include "part/pad_layers.hpp"
+#include "part/unit_placement.hpp"
 
 namespace zelt::kicad {
 
@@ -469,8 +472,9 @@ void recentre(part::Symbol& symbol) {
 }
 
 // Everything the record takes from the symbol text; the tree itself is
-// dropped before the footprint is parsed so its memory is reused.
-Result<part::Symbol> read_symbol_side(std::string_view sym_text) {
+// dropped before the footprint is parsed so its memory is reused. `units`
+// gets the number of units placed side by side.
+Result<part::Symbol> read_symbol_side(std::string_view sym_text, std::size_t& units) {
   auto sym_tree = parse_sexpr(sym_text);
   if (!sym_tree) return fail(std::move(sym_tree).error());
   const SExpr sym_root = sym_tree->root();
@@ -479,22 +483,55 @@ Result<part::Symbol> read_symbol_side(std::string_view sym_text) {
 
   part::Symbol symbol;
   symbol.name = atom_or(*chosen, 1, "SYM");
-  auto pins = sexpr_find_all(*chosen, "pin");
-  symbol.pins.reserve(pins.size());
-  for (const SExpr& node : pins) symbol.pins.push_back(read_pin(node));
-  // Drawing items and properties of the chosen symbol, its units included;
-  // the library's other symbols are other parts. One walk finds them all.
+  // Pins, drawing items and properties of the chosen symbol, its units
+  // included; the library's other symbols are other parts. One walk of each
+  // child of the symbol finds them all and says which unit and body style
+  // they belong to: a nested symbol names its own, anything else is shared.
   constexpr std::size_t kinds = std::size(kSymbolGraphicKinds);
-  std::array<std::string_view, kinds + 1> heads;
+  constexpr std::size_t kPins = kinds;
+  constexpr std::size_t kProperties = kinds + 1;
+  std::array<std::string_view, kinds + 2> heads;
   for (std::size_t i = 0; i < kinds; ++i) heads[i] = kSymbolGraphicKinds[i].head;
-  heads[kinds] = "property";
-  auto found = sexpr_find_all_each(*chosen, heads);
-  for (std::size_t i = 0; i < kinds; ++i) {
-    for (const SExpr& node : found[i]) {
-      if (auto graphic = kSymbolGraphicKinds[i].read(node)) symbol.graphics.push_back(std::move(*graphic));
+  heads[kPins] = "pin";
+  heads[kProperties] = "property";
+  struct Child {
+    part::UnitPlace place;
+    std::vector<std::vector<SExpr>> found;
+  };
+  std::vector<Child> children;
+  for (SExpr child : chosen->children()) {
+    if (!child.is_list()) continue;
+    auto found = sexpr_find_all_each(child, heads);
+    // Only children holding something are kept: a hostile symbol of millions
+    // of empty lists must not cost memory for each.
+    if (std::all_of(found.begin(), found.end(), [](const auto& items) { return items.empty(); })) continue;
+    part::UnitPlace place;
+    if (sexpr_head(child) == "symbol") place = kicad_unit_place(sexpr_atom_at(child, 1).value_or(""));
+    children.push_back({place, std::move(found)});
+  }
+  std::vector<part::UnitPlace> pin_places;
+  std::vector<part::UnitPlace> graphic_places;
+  std::vector<SExpr> properties;
+  for (const Child& child : children) {
+    properties.insert(properties.end(), child.found[kProperties].begin(), child.found[kProperties].end());
+    for (const SExpr& node : child.found[kPins]) {
+      symbol.pins.push_back(read_pin(node));
+      pin_places.push_back(child.place);
     }
   }
-  symbol.designator_prefix = designator_prefix(found[kinds]);
+  // All items of one kind come before the next kind.
+  for (std::size_t i = 0; i < kinds; ++i) {
+    for (const Child& child : children) {
+      for (const SExpr& node : child.found[i]) {
+        if (auto graphic = kSymbolGraphicKinds[i].read(node)) {
+          symbol.graphics.push_back(std::move(*graphic));
+          graphic_places.push_back(child.place);
+        }
+      }
+    }
+  }
+  units = part::arrange_units(symbol, pin_places, graphic_places);
+  symbol.designator_prefix = designator_prefix(properties);
   symbol.parameters = symbol_parameters(*chosen);
   symbol.pin_numbers_hidden = hide_flag(*chosen, "pin_numbers");
   symbol.pin_names_hidden = hide_flag(*chosen, "pin_names");
@@ -529,8 +566,11 @@ Result<part::Footprint> read_footprint_side(std::string_view fp_text) {
 
 }  // namespace
 
-Result<part::ZeltLbrPart> import_kicad(std::string_view sym_text, std::string_view fp_text, std::string_view mpn) {
-  auto symbol_side = read_symbol_side(sym_text);
+Result<part::ZeltLbrPart> import_kicad(std::string_view sym_text, std::string_view fp_text, std::string_view mpn,
+                                       std::size_t* units) {
+  std::size_t placed = 0;
+  auto symbol_side = read_symbol_side(sym_text, placed);
+  if (units) *units = placed;
   if (!symbol_side) return fail(std::move(symbol_side).error());
   part::Symbol symbol = std::move(*symbol_side);
   auto footprint_side = read_footprint_side(fp_text);

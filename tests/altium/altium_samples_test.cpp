@@ -89,23 +89,29 @@ altium::DataStream component_data(const altium::CfbStreams& streams, const std::
 
 TEST(AltiumSamples, PinsWhereAltiumsReportsPutThem) {
   NEED_SAMPLES();
+  struct Report {
+    std::string name;
+    int dx = 0;  // where the part stands beside the ones before it
+  };
   struct Case {
     std::string library, component;
-    std::vector<std::string> reports;  // one per display mode
+    std::vector<Report> reports;  // one per part, of the normal display mode
   };
   const Case cases[] = {
-      {"schlib/simple.SchLib", "Position", {"simple/Position"}},
-      {"schlib/simple.SchLib", "PinProperties", {"simple/PinProperties"}},
-      {"schlib/simple.SchLib", "PinOverrides", {"simple/PinOverrides"}},
-      {"schlib/simple.SchLib", "CombinedPins", {"simple/CombinedPins"}},
-      {"schlib/simple.SchLib", "CombinedPinsRectGraphic", {"simple/CombinedPinsRectGraphic"}},
-      {"schlib/simple.SchLib", "Mixed with shape and text", {"simple/Mixed with shape and text"}},
-      // Each part's report lists the pins of every part.
-      {"schlib/simple.SchLib", "Multipart 1", {"simple/Multipart 1-A"}},
+      {"schlib/simple.SchLib", "Position", {{"simple/Position"}}},
+      {"schlib/simple.SchLib", "PinProperties", {{"simple/PinProperties"}}},
+      {"schlib/simple.SchLib", "PinOverrides", {{"simple/PinOverrides"}}},
+      {"schlib/simple.SchLib", "CombinedPins", {{"simple/CombinedPins"}}},
+      {"schlib/simple.SchLib", "CombinedPinsRectGraphic", {{"simple/CombinedPinsRectGraphic"}}},
+      {"schlib/simple.SchLib", "Mixed with shape and text", {{"simple/Mixed with shape and text"}}},
+      // Three parts, each 300 mils wide (pins from x 0, body to 300): each
+      // next one 200 mils on.
       {"schlib/simple.SchLib",
-       "Multimode 1",
-       {"simple/Multimode 1 mode-normal", "simple/Multimode 1 mode-alternate-1"}},
-      {"schlib/long-pindata.SchLib", "Component_1", {"long-pindata/Component_1"}},
+       "Multipart 1",
+       {{"simple/Multipart 1-A", 0}, {"simple/Multipart 1-B", 500}, {"simple/Multipart 1-C", 1000}}},
+      // The alternate display mode is not read.
+      {"schlib/simple.SchLib", "Multimode 1", {{"simple/Multimode 1 mode-normal"}}},
+      {"schlib/long-pindata.SchLib", "Component_1", {{"long-pindata/Component_1"}}},
   };
   // Pin directions by Altium's orientation (0, 90, 180, 270 degrees): from
   // the body end towards the pin's own point.
@@ -119,12 +125,14 @@ TEST(AltiumSamples, PinsWhereAltiumsReportsPutThem) {
 
     std::vector<part::Pin> expected;
     for (const auto& report : c.reports) {
-      for (const auto& row : read_csv(sample("schlib/" + report + ".csv"))) {
+      for (const auto& row : read_csv(sample("schlib/" + report.name + ".csv"))) {
+        // A part's report lists the pins of the other parts too, with their owner.
+        if (!row.at("Owner").empty()) continue;
         const int code = static_cast<int>(number(row.at("Orientation"), " Degrees")) / 90 & 3;
         const double x = number(row.at("X1"), "mil"), y = number(row.at("Y1"), "mil");
         const auto length = static_cast<int>(number(row.at("Length"), "mil"));
         expected.push_back({row.at("Pin Designator"), row.at("Name"),
-                            static_cast<int>(std::lround(x)) + kDx[code] * length,
+                            static_cast<int>(std::lround(x)) + kDx[code] * length + report.dx,
                             static_cast<int>(std::lround(y)) + kDy[code] * length, length,
                             static_cast<std::uint16_t>((code ^ 2) * 90)});
       }

@@ -46,15 +46,18 @@ TEST(ImportKicad, Kicad6MultiUnitSymbolAndFootprint) {
   // The older bare-word forms (pin_names ... hide) and (pin_numbers hide).
   EXPECT_EQ(sym.pin_names_hidden, true);
   EXPECT_EQ(sym.pin_numbers_hidden, true);
-  // Pins of every unit in document order; the extent is centred already.
+  // Pins of every unit in document order, each unit beside the one before
+  // (600 mils wide, 200 apart; the power unit a line at x -100), the whole
+  // then centred: x -300..1300 moves by -500.
   const std::vector<part::Pin> pins = {
-      {"3", "+", -300, 100, 100, 0},    {"2", "-", -300, -100, 100, 0},  {"1", "~", 300, 0, 100, 180},
-      {"5", "+", -300, 100, 100, 0},    {"6", "-", -300, -100, 100, 0},  {"7", "~", 300, 0, 100, 180},
-      {"8", "V+", -100, 300, 150, 270}, {"4", "V-", -100, -300, 150, 90},
+      {"3", "+", -800, 100, 100, 0},  {"2", "-", -800, -100, 100, 0}, {"1", "~", -200, 0, 100, 180},
+      {"5", "+", 0, 100, 100, 0},     {"6", "-", 0, -100, 100, 0},    {"7", "~", 600, 0, 100, 180},
+      {"8", "V+", 800, 300, 150, 270}, {"4", "V-", 800, -300, 150, 90},
   };
   EXPECT_EQ(sym.pins, pins);
-  const G triangle = part::GraphicPolyline{{{-200, 200}, {200, 0}, {-200, -200}, {-200, 200}}, 10};
-  expect_graphics_near(sym.graphics, {triangle, triangle}, 1e-9);
+  const G first = part::GraphicPolyline{{{-700, 200}, {-300, 0}, {-700, -200}, {-700, 200}}, 10};
+  const G second = part::GraphicPolyline{{{100, 200}, {500, 0}, {100, -200}, {100, 200}}, 10};
+  expect_graphics_near(sym.graphics, {first, second}, 1e-9);
 
   EXPECT_EQ(part.footprint.name, "SOIC-8_3.9x4.9mm_P1.27mm");
   ASSERT_EQ(part.footprint.pads.size(), 8u);

@@ -72,10 +72,12 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
     if (auto nesting = eagle::check_keyword_nesting(*text); !nesting) {
       return CommandError::cannot_read(*args.sym, std::move(nesting).error());
     }
-    auto read = eagle::symbol_from_kicad_sym(*text, args.name);
+    std::size_t units = 0;
+    auto read = eagle::symbol_from_kicad_sym(*text, args.name, &units);
     if (!read) return read.error();
     symbol = std::move(*read);
     warn_other_symbols_ignored(*args.sym, kicad::first_kicad_symbol(*text).others);
+    warn_units_side_by_side(symbol.name, units, "units");
   } else if (footprint) {
     symbol = eagle::symbol_from_footprint_pads(*footprint, args.name);
   } else {

@@ -7,6 +7,7 @@
 #include "base/fs.hpp"
 #include "base/text.hpp"
 #include "cli/handlers.hpp"
+#include "cli/library_inputs.hpp"
 #include "cli/readers.hpp"
 #include "cli/report.hpp"
 #include "part/part_writer.hpp"
@@ -56,8 +57,10 @@ CommandResult<int> run_import_altium(const ImportAltiumArgs& args) {
     pcblib = std::move(*other);
   }
 
-  auto part = altium::decode_altium(schlib, pcblib, args.mpn);
+  std::size_t parts = 0;
+  auto part = altium::decode_altium(schlib, pcblib, args.mpn, &parts);
   if (!part) return part.error();
+  warn_units_side_by_side(part->symbol.name, parts, "parts");
   const std::string path =
       args.out ? *args.out : safe_file_name(part->mpn.empty() ? "part" : part->mpn) + ".zelt-lbr.json";
   if (auto written = write_file(path, part::part_to_pretty_json(*part)); !written) {

@@ -18,9 +18,11 @@ CommandResult<int> run_import_kicad(const ImportKicadArgs& args) {
   if (!fp_read) return fp_read.error();
   const MappedText fp_text = std::move(*fp_read);
   if (auto error = kicad5_library_error(args.sym, sym_text.view())) return *std::move(error);
-  auto part = kicad::import_kicad(sym_text, fp_text, args.mpn);
+  std::size_t units = 0;
+  auto part = kicad::import_kicad(sym_text, fp_text, args.mpn, &units);
   if (!part) return part.error();
   warn_other_symbols_ignored(args.sym, kicad::first_kicad_symbol(sym_text.view()).others);
+  warn_units_side_by_side(part->symbol.name, units, "units");
   const std::string path = args.out ? *args.out : safe_file_name(args.mpn) + ".zelt-lbr.json";
   if (auto written = write_file(path, part::part_to_pretty_json(*part)); !written) {
     return CommandError::cannot_write(path, written.error());
