@@ -47,8 +47,12 @@ Error input_too_large() { return Error("larger than 2 GiB, the most an input may
 Result<std::string> read_file_bytes(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return os_failure(errno);
+  return read_descriptor_bytes(fd.get());
+}
+
+Result<std::string> read_descriptor_bytes(int fd) {
   struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) return os_failure(errno);
+  if (::fstat(fd, &st) != 0) return os_failure(errno);
   if (auto refused = unreadable_input_kind(st.st_mode)) return fail(std::move(*refused));
   if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) return fail(input_too_large());
   // Reads straight into the string: a library of tens of megabytes is copied
@@ -64,7 +68,7 @@ Result<std::string> read_file_bytes(const std::string& path) {
   while (true) {
     if (filled > kMaxInputBytes) return fail(input_too_large());
     if (filled == data.size()) data.resize(std::min(data.size() * 2, kMaxInputBytes + 1));
-    ssize_t n = ::read(fd.get(), data.data() + filled, data.size() - filled);
+    ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_failure(errno);

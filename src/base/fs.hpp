@@ -27,6 +27,9 @@ Error input_too_large();
 // The whole file. Only regular files and pipes are read, and no more than
 // kMaxInputBytes of them.
 Result<std::string> read_file_bytes(const std::string& path);
+// The rest of an open descriptor's bytes, under the same rules; the
+// descriptor stays open.
+Result<std::string> read_descriptor_bytes(int fd);
 // As read_file_bytes, and the content must be UTF-8.
 Result<std::string> read_file_text(const std::string& path);
 

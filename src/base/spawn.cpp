@@ -105,6 +105,7 @@ Result<SpawnResult> run_process(const std::vector<std::string>& argv, const Spaw
   if (pending.empty()) in.close_end(1);
   long long deadline = options.timeout_ms ? now_ms() + *options.timeout_ms : 0;
   std::array<char, 65536> buf{};
+  bool stopped = false;
   while (out.fds[0] >= 0 || err.fds[0] >= 0) {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
@@ -148,6 +149,10 @@ Result<SpawnResult> run_process(const std::vector<std::string>& argv, const Spaw
       ssize_t n = ::read(fd, buf.data(), buf.size());
       if (n > 0) {
         (fd == out.fds[0] ? result.out : result.err).append(buf.data(), static_cast<std::size_t>(n));
+        if (fd == out.fds[0] && options.stop_when_output && !stopped && options.stop_when_output(result.out)) {
+          ::kill(pid, SIGTERM);
+          stopped = true;
+        }
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         if (fd == out.fds[0]) out.close_end(0); else err.close_end(0);
       }

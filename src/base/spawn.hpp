@@ -1,8 +1,10 @@
 #pragma once
 // The one way this program starts other programs: an argument vector, never a
 // shell, with standard input fed from memory and both outputs captured.
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,10 @@ struct SpawnOptions {
   std::vector<std::string> env_unset;
   std::optional<std::string> cwd;
   std::optional<int> timeout_ms;  // the child is killed when it runs longer
+  // Called with all of standard output so far whenever more has arrived;
+  // once it returns true the child is ended (SIGTERM). For a server that
+  // says on standard output when it is ready and runs until it is ended.
+  std::function<bool(std::string_view)> stop_when_output;
 };
 
 struct SpawnResult {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 
 #include "base/file_name.hpp"
@@ -63,6 +64,23 @@ json error_reply(std::string_view label, const std::string& text) {
           {"target", label}};
 }
 
+// The zelt-desktop calls of one delivery share its time limit: a hanging
+// desktop holds the server for the limit once, not once per call.
+class DesktopCalls {
+ public:
+  explicit DesktopCalls(std::chrono::milliseconds limit)
+      : limit_(limit), deadline_(std::chrono::steady_clock::now() + limit) {}
+  Result<json> run(std::string_view command, const json& args) const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    return run_desktop_cli(command, args, left, limit_);
+  }
+
+ private:
+  std::chrono::milliseconds limit_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
 json deliver_to_kicad(const std::string& folder, bool folder_ok, const std::string& stem,
                       std::string_view library_name, std::string_view lbr, std::chrono::milliseconds timeout) {
   auto symbol = eagle::lbr_to_symbol(lbr);
@@ -71,21 +89,20 @@ json deliver_to_kicad(const std::string& folder, bool folder_ok, const std::stri
   if (!folder_ok || !write_file(path, eagle::write_kicad_sym_from_lbr(*symbol))) {
     return failure("could not write temp symbol");
   }
+  const DesktopCalls desktop(timeout);
   std::vector<Result<json>> results;
-  results.push_back(run_desktop_cli(
-      "send_files", {{"destinationFolder", "symbols"}, {"filePaths", json::array({path})}, {"targetApp", "kicad"}},
-      timeout));
-  results.push_back(run_desktop_cli(
-      "kicad_install_library", {{"libraryName", library_name}, {"libraryPath", path}, {"libraryType", "symbol"}},
-      timeout));
+  results.push_back(desktop.run(
+      "send_files", {{"destinationFolder", "symbols"}, {"filePaths", json::array({path})}, {"targetApp", "kicad"}}));
+  results.push_back(desktop.run(
+      "kicad_install_library", {{"libraryName", library_name}, {"libraryPath", path}, {"libraryType", "symbol"}}));
   return summarize_delivery("KiCad", "symbol", results);
 }
 
 json deliver_to_fusion(const std::string& path, std::chrono::milliseconds timeout) {
+  const DesktopCalls desktop(timeout);
   std::vector<Result<json>> results;
-  results.push_back(run_desktop_cli(
-      "send_files", {{"destinationFolder", "fusion"}, {"filePaths", json::array({path})}, {"targetApp", "fusion360"}},
-      timeout));
+  results.push_back(desktop.run(
+      "send_files", {{"destinationFolder", "fusion"}, {"filePaths", json::array({path})}, {"targetApp", "fusion360"}}));
   // Open the copy on the desktop when the bridge says where it went.
   std::string open_path = path;
   if (results.front()) {
@@ -97,7 +114,7 @@ json deliver_to_fusion(const std::string& path, std::chrono::milliseconds timeou
       }
     }
   }
-  results.push_back(run_desktop_cli("fusion_open_lbr", {{"filePath", open_path}}, timeout));
+  results.push_back(desktop.run("fusion_open_lbr", {{"filePath", open_path}}));
   return summarize_delivery("Fusion 360", "library (.lbr)", results);
 }
 

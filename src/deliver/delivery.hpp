@@ -23,8 +23,8 @@ std::string delivery_stem(std::string_view library_name);
 // The working folder, "<TMPDIR or /tmp>/zelt-lbr-deliver-<process id>".
 std::string delivery_folder();
 
-// Targets: "kicad", "fusion360" (or "fusion"), "altium", "orcad". Each
-// zelt-desktop call may run for `desktop_timeout`.
+// Targets: "kicad", "fusion360" (or "fusion"), "altium", "orcad". The
+// delivery's zelt-desktop calls together may run for `desktop_timeout`.
 nlohmann::json deliver_library(std::string_view target, std::string_view library_name, std::string_view lbr,
                                std::chrono::milliseconds desktop_timeout = kDesktopTimeout);
 

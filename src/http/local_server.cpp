@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,16 +45,12 @@ using error_code = boost::system::error_code;
 constexpr std::uint64_t kMaxBody = 256u * 1024 * 1024;
 // Browsers send every cookie of "localhost", whatever the port.
 constexpr std::uint32_t kMaxHeader = 64 * 1024;
-// A client gets this long for its request line and headers (and a kept-alive
-// connection this long to start its next request), and any body or reply
-// this long without progress, before its connection is closed.
-constexpr auto kHeaderTime = std::chrono::seconds(5);
-constexpr auto kTransferIdle = std::chrono::seconds(5);
-// A declared body length is taken as a hint only this far: a client that
-// announces 256 MB and sends nothing costs no memory.
-constexpr std::uint64_t kReserveAtMost = 4u * 1024 * 1024;
 // How much of a body one read takes at most (Beast's own ceiling).
 constexpr std::size_t kBodyReadChunk = 64 * 1024;
+// Bytes read but not yet parsed never exceed the header limit: a chunk-size
+// line with its extensions, and a trailer, are held here whole until they
+// end, and nothing else bounds them. Body bytes are parsed as they come.
+constexpr std::size_t kMaxUnparsed = kMaxHeader;
 
 // A request body as text, grown as bytes arrive.
 struct TextBody {
@@ -62,19 +59,23 @@ struct TextBody {
    public:
     template <bool is_request, class Fields>
     reader(wire::header<is_request, Fields>&, value_type& body) : body_(body) {}
-    void init(const boost::optional<std::uint64_t>& length, error_code& ec) {
-      if (length) body_.reserve(static_cast<std::size_t>(std::min(*length, kReserveAtMost)));
-      ec = {};
-    }
+    // Nothing is reserved from a declared length: a client that announces
+    // 256 MB and sends nothing costs no memory.
+    void init(const boost::optional<std::uint64_t>&, error_code& ec) { ec = {}; }
     template <class Buffers>
     std::size_t put(const Buffers& buffers, error_code& ec) {
       std::size_t taken = 0;
-      for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
-        const asio::const_buffer piece = *it;
-        body_.append(static_cast<const char*>(piece.data()), piece.size());
-        taken += piece.size();
-      }
       ec = {};
+      try {
+        for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+          const asio::const_buffer piece = *it;
+          body_.append(static_cast<const char*>(piece.data()), piece.size());
+          taken += piece.size();
+        }
+      } catch (const std::bad_alloc&) {
+        // This request is given up; the server and its other clients go on.
+        ec = make_error_code(boost::system::errc::not_enough_memory);
+      }
       return taken;
     }
     void finish(error_code& ec) { ec = {}; }
@@ -117,6 +118,10 @@ struct Job {
 // waiting for the handler.
 struct Transport {
   Handler handler;
+  ServerLimits limits;
+  // Every open connection, the one waiting longest for its client first.
+  // Declared before everything that holds connections, so destroyed last.
+  std::list<Connection*> open;
   // Declared before what holds its objects (acceptor, timers, the jobs'
   // connections), so destroyed after them.
   asio::io_context io{1};
@@ -130,6 +135,7 @@ struct Transport {
   bool stopping = false;
 
   void accept();
+  void make_room();
   void submit(Job job) {
     {
       const std::lock_guard lock(mutex);
@@ -144,20 +150,31 @@ struct Transport {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Transport& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
+      : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()) {
+    place_ = server_.open.insert(server_.open.end(), this);
+  }
+  ~Connection() { forget(); }
 
   void read_request() {
+    waiting_ = true;
+    // Waiting for the client again: the newest in line to be closed.
+    if (place_ != server_.open.end()) server_.open.splice(server_.open.end(), server_.open, place_);
     parser_.emplace();
     parser_->header_limit(kMaxHeader);
     parser_->body_limit(kMaxBody);
-    arm(kHeaderTime);
+    arm(server_.limits.header_time);
     wire::async_read_header(socket_, buffer_, *parser_,
                             [self = shared_from_this()](error_code ec, std::size_t) { self->on_header(ec); });
   }
 
+  // Whether closing this connection loses no request: it waits for its
+  // client (or is closing anyway), not for the handler or a reply.
+  bool waiting_for_client() const { return waiting_; }
+
   // Called on the transport's thread with the handler's reply; `sent` runs
   // once the reply is written or the connection has failed.
   void send(Response response, std::function<void()> sent) {
+    waiting_ = false;
     sent_ = std::move(sent);
     reply_.emplace();
     auto& reply = *reply_;
@@ -174,17 +191,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
     write_reply();
   }
 
+  void close() {
+    disarm();
+    error_code ignored;
+    socket_.close(ignored);
+    forget();
+    done_sending();
+  }
+
  private:
   // Closes the connection unless the next step ends within `limit`. A
   // deadline that fired just as its step ended is recognised by its number.
-  void arm(std::chrono::seconds limit) {
+  void arm(std::chrono::steady_clock::duration limit) {
     const std::uint64_t mine = ++deadline_;
     timer_.expires_after(limit);
     timer_.async_wait([weak = weak_from_this(), mine](error_code ec) {
       const auto self = weak.lock();
       if (ec || !self || self->deadline_ != mine) return;
-      error_code ignored;
-      self->socket_.close(ignored);
+      self->close();
     });
   }
 
@@ -193,8 +217,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     timer_.cancel();
   }
 
+  void forget() {
+    if (place_ == server_.open.end()) return;
+    server_.open.erase(place_);
+    place_ = server_.open.end();
+  }
+
   void on_header(error_code ec) {
     if (ec) return refuse_after(ec);
+    body_start_ = std::chrono::steady_clock::now();
     const auto& header = parser_->get();
     // Bodies are never inflated: their size could not be bounded before reading.
     for (const auto& field : header) {
@@ -207,7 +238,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (!parser_->is_done() && equals_ignoring_case(header[wire::field::expect], "100-continue")) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-      arm(kTransferIdle);
+      arm(server_.limits.transfer_idle);
       asio::async_write(socket_, asio::buffer(kContinue), [self = shared_from_this()](error_code failed, std::size_t) {
         if (failed) return self->close();
         self->read_body();
@@ -217,13 +248,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     read_body();
   }
 
+  // A body gets a fixed time plus a time per byte that has arrived, so one
+  // that trickles in a byte at a time is closed however steadily it comes.
   void read_body() {
     if (parser_->is_done()) return hand_over();
-    arm(kTransferIdle);
+    const ServerLimits& limits = server_.limits;
+    const auto arrived = static_cast<std::uint64_t>(parser_->get().body().size());
+    const auto earned = std::chrono::milliseconds(arrived * 1000 / std::max<std::uint64_t>(limits.body_bytes_per_second, 1));
+    const auto left = body_start_ + limits.body_time + earned - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return close();
+    arm(std::min<std::chrono::steady_clock::duration>(left, limits.transfer_idle));
     // Beast reads no more than the buffer has room for, and the buffer keeps
     // the size the request line and headers needed (512 bytes): a 5 MB body
     // took 10,000 reads, each re-arming the deadline.
-    buffer_.reserve(kBodyReadChunk);
+    if (buffer_.capacity() - buffer_.size() < kBodyReadChunk) {
+      buffer_.reserve(std::min(buffer_.size() + kBodyReadChunk, buffer_.max_size()));
+    }
     wire::async_read_some(socket_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
       if (ec) return self->refuse_after(ec);
       self->read_body();
@@ -232,6 +272,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void hand_over() {
     disarm();
+    waiting_ = false;
     auto& message = parser_->get();
     version_ = message.version();
     keep_alive_ = message.keep_alive();
@@ -252,7 +293,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // and the connection closed; a vanished or timed-out client is just closed.
   void refuse_after(error_code ec) {
     if (ec == wire::error::body_limit) return refuse(413, "request body too large");
-    if (ec == wire::error::header_limit) return refuse(431, "request header too large");
+    // The unparsed bytes overflow only on a chunk-size line or a trailer
+    // that does not end: header bytes, like the header's own.
+    if (ec == wire::error::header_limit || ec == wire::error::buffer_overflow) {
+      return refuse(431, "request header too large");
+    }
     const bool malformed = ec.category() == wire::make_error_code(wire::error::bad_method).category() &&
                            ec != wire::error::end_of_stream && ec != wire::error::partial_message;
     if (malformed) return refuse(400, "bad request");
@@ -266,7 +311,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void write_reply() {
-    arm(kTransferIdle);
+    arm(server_.limits.transfer_idle);
     wire::async_write_some(socket_, *serializer_, [self = shared_from_this()](error_code ec, std::size_t) {
       if (ec) return self->close();
       if (!self->serializer_->is_done()) return self->write_reply();
@@ -276,6 +321,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (self->keep_alive_) return self->read_request();
       error_code ignored;
       self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+      self->waiting_ = true;
       self->drain();
     });
   }
@@ -285,7 +331,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // read and dropped until it closes, or for two seconds.
   void drain() {
     static char scratch[16 * 1024];  // only this thread reads into it, and nobody reads from it
-    arm(std::chrono::seconds(2));
+    arm(std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(2), server_.limits.transfer_idle));
     socket_.async_read_some(asio::buffer(scratch), [self = shared_from_this()](error_code ec, std::size_t) {
       if (ec) return self->close();
       self->drain();
@@ -296,26 +342,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (auto sent = std::exchange(sent_, {})) sent();
   }
 
-  void close() {
-    disarm();
-    error_code ignored;
-    socket_.close(ignored);
-    done_sending();
-  }
-
   Transport& server_;
   tcp::socket socket_;
   asio::steady_timer timer_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{kMaxUnparsed};
   std::optional<wire::request_parser<TextBody>> parser_;
   std::optional<wire::response<wire::string_body>> reply_;
   std::optional<wire::response_serializer<wire::string_body>> serializer_;
   std::function<void()> sent_;
+  std::list<Connection*>::iterator place_;
+  std::chrono::steady_clock::time_point body_start_{};
   std::uint64_t deadline_ = 0;
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool head_ = false;
+  bool waiting_ = true;
 };
+
+// Called before a new connection is taken on: at the limit, the connection
+// that has waited longest for its client makes room. Those with a request at
+// the handler are left alone, so a full server refuses the newcomer instead.
+void Transport::make_room() {
+  if (open.size() < limits.max_connections) return;
+  for (Connection* connection : open) {
+    if (connection->waiting_for_client()) return connection->close();
+  }
+}
 
 void Transport::accept() {
   // Accepted with accept4 so that the socket is closed on exec from its first
@@ -339,7 +391,10 @@ void Transport::accept() {
       ::close(fd);
     } else {
       socket.set_option(tcp::no_delay(true), failed);
-      std::make_shared<Connection>(*this, std::move(socket))->read_request();
+      make_room();
+      if (open.size() < std::max<std::size_t>(limits.max_connections, 1)) {
+        std::make_shared<Connection>(*this, std::move(socket))->read_request();
+      }
     }
     accept();
   });
@@ -349,7 +404,10 @@ void Transport::accept() {
 
 struct LocalServer::Impl : Transport {};
 
-LocalServer::LocalServer(Handler handler) : impl_(std::make_unique<Impl>()) { impl_->handler = std::move(handler); }
+LocalServer::LocalServer(Handler handler, ServerLimits limits) : impl_(std::make_unique<Impl>()) {
+  impl_->handler = std::move(handler);
+  impl_->limits = limits;
+}
 
 LocalServer::~LocalServer() { stop(); }
 
@@ -388,7 +446,17 @@ void LocalServer::run() {
   }
   impl.io.restart();
   impl.accept();
-  std::thread transport([&impl] { impl.io.run(); });
+  std::thread transport([&impl] {
+    // An exception out of a connection's step (out of memory, most likely)
+    // ends that step, and with it the connection; the others are served on.
+    for (;;) {
+      try {
+        impl.io.run();
+        return;
+      } catch (const std::exception&) {
+      }
+    }
+  });
   for (;;) {
     Job job;
     {
@@ -420,7 +488,7 @@ void LocalServer::run() {
     if (last) {
       // The stopping request's own reply goes out before the server stops;
       // a client that does not take it is given up on with the time-out.
-      sent->get_future().wait_for(kTransferIdle + std::chrono::seconds(1));
+      sent->get_future().wait_for(impl.limits.transfer_idle + std::chrono::seconds(1));
       break;
     }
   }

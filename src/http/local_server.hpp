@@ -4,6 +4,8 @@
 // time-out, so a client that stalls holds up nobody else; complete requests
 // are handed to the thread that called run(), which calls the handler for
 // one request at a time, in arrival order. The handler never sees sockets.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,9 +15,26 @@
 
 namespace zelt::http {
 
+// What a client may cost the server. Every byte a request sends counts
+// against one of them, and each wait has an end.
+struct ServerLimits {
+  // A client gets this long for its request line and headers (and a
+  // kept-alive connection this long to start its next request), and a reply
+  // this long without progress, before its connection is closed.
+  std::chrono::milliseconds header_time{5000};
+  std::chrono::milliseconds transfer_idle{5000};
+  // A body must arrive within body_time plus one second per
+  // body_bytes_per_second of it, however it trickles in.
+  std::chrono::milliseconds body_time{5000};
+  std::uint64_t body_bytes_per_second = 64 * 1024;
+  // Past this many open connections the longest-waiting one that has no
+  // request with the handler is closed for the newcomer.
+  std::size_t max_connections = 256;
+};
+
 class LocalServer {
  public:
-  explicit LocalServer(Handler handler);
+  explicit LocalServer(Handler handler, ServerLimits limits = {});
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;

@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 
+#include "base/file_descriptor.hpp"
 #include "base/fs.hpp"
 #include "base/parallel.hpp"
 #include "base/text.hpp"
@@ -112,25 +116,36 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> real_path(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return std::nullopt;
-  std::string text(resolved);
-  std::free(resolved);
-  return text;
-}
-
-// The real path of root/id/name when that exists and lies under the real
-// root: a link inside the library that leads out of it is not followed, so
-// nothing outside the folder the user chose is ever read or served.
-std::optional<std::string> contained_file(const std::string& root, std::string_view id, std::string_view name) {
-  if (!is_safe_part_name(id) || !is_safe_part_name(name)) return std::nullopt;
-  const auto real_root = real_path(root);
-  auto file = real_path(join_path(join_path(root, id), name));
-  if (!real_root || !file) return std::nullopt;
-  const std::string prefix = real_root->ends_with('/') ? *real_root : *real_root + "/";
-  if (!file->starts_with(prefix)) return std::nullopt;
-  return file;
+// root/id/name opened for reading beneath the root: a check by name and a
+// later open by name could be raced by swapping a file or folder for a link
+// in between, so the descriptor that is checked is the one read. The kernel
+// resolves the path beneath the root's descriptor in one step, following
+// links only while they stay inside the library; where it cannot (before
+// Linux 5.6, or a sandbox that forbids the call), no link is followed at
+// all. Only a regular file counts, opened without blocking, so a FIFO named
+// like a part file stalls nobody. -1 when there is none.
+int open_part_file(const std::string& root, std::string_view id, std::string_view name,
+                   const std::function<void()>& after_root_opened) {
+  if (!is_safe_part_name(id) || !is_safe_part_name(name)) return -1;
+  const FileDescriptor root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root_fd.get() < 0) return -1;
+  if (after_root_opened) after_root_opened();
+  constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const std::string relative = std::string(id) + "/" + std::string(name);
+  open_how how{};
+  how.flags = kFileFlags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  int fd = static_cast<int>(::syscall(SYS_openat2, root_fd.get(), relative.c_str(), &how, sizeof how));
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+    const std::string id_text(id);
+    const FileDescriptor dir_fd(::openat(root_fd.get(), id_text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string name_text(name);
+    fd = dir_fd.get() < 0 ? -1 : ::openat(dir_fd.get(), name_text.c_str(), kFileFlags | O_NOFOLLOW);
+  }
+  FileDescriptor file(fd);
+  struct stat info {};
+  if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return file.release();
 }
 
 }  // namespace
@@ -168,18 +183,24 @@ std::optional<std::string> local_part_file(const std::optional<std::string>& roo
   if (!root) return std::nullopt;
   std::string name(id);
   name.append(".").append(ext);
-  if (!contained_file(*root, id, name)) return std::nullopt;
+  const FileDescriptor file(open_part_file(*root, id, name, {}));
+  if (file.get() < 0) return std::nullopt;
   return name;
+}
+
+std::optional<std::string> read_part_file_beneath(const std::string& root, std::string_view id, std::string_view name,
+                                                  const std::function<void()>& after_root_opened) {
+  const FileDescriptor file(open_part_file(root, id, name, after_root_opened));
+  if (file.get() < 0) return std::nullopt;
+  auto bytes = read_descriptor_bytes(file.get());
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<std::string> read_local_part_file(std::string_view id, std::string_view name) {
   const auto root = find_library_root();
   if (!root) return std::nullopt;
-  const auto path = contained_file(*root, id, name);
-  if (!path) return std::nullopt;
-  auto bytes = read_file_bytes(*path);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  return read_part_file_beneath(*root, id, name);
 }
 
 PartFiles resolve_part_files(PartFilesCache& cache, std::string_view source, std::string_view id) {
@@ -198,6 +219,7 @@ PartFiles resolve_part_files(PartFilesCache& cache, std::string_view source, std
     files.glb = local_part_file(root, id, "glb");
   } else {
     const auto reply = fetch_wiki_json(wiki_url(wiki_files_path(id)));
+    if (!reply && wiki_time_spent()) return files;  // not learnt, so not kept
     const nlohmann::json* listed = nullptr;
     if (reply && reply->is_object()) {
       if (const auto it = reply->find("files"); it != reply->end() && it->is_array()) listed = &*it;

@@ -3,6 +3,7 @@
 // N/N.kicad_mod, N/N.glb) and the resolution of any part to the names of its
 // three files, on disk for local parts and from the wiki page's file list
 // for the others.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,14 +42,18 @@ std::optional<std::string> find_library_root();
 std::vector<std::string> list_local_parts(const std::string& dir);
 std::vector<std::string> local_part_names();
 
-// "{id}.{ext}" when root/id/ holds it and its real path lies under the real
-// root (a link that leads out of the library counts as no file).
+// "{id}.{ext}" when root/id/ holds it as a regular file reached without
+// leaving the library (a link that leads out of it counts as no file).
 std::optional<std::string> local_part_file(const std::optional<std::string>& root, std::string_view id,
                                            std::string_view ext);
 
-// The bytes of root/id/name under the current library root, when its real
-// path lies under the real root.
+// The bytes of root/id/name under the current library root, read from the
+// descriptor of a regular file reached without leaving the library.
 std::optional<std::string> read_local_part_file(std::string_view id, std::string_view name);
+// The same beneath `root`; `after_root_opened` runs between opening the
+// root and opening the part's folder.
+std::optional<std::string> read_part_file_beneath(const std::string& root, std::string_view id, std::string_view name,
+                                                  const std::function<void()>& after_root_opened = {});
 
 PartFiles resolve_part_files(PartFilesCache& cache, std::string_view source, std::string_view id);
 

@@ -37,6 +37,8 @@ json completeness(ManagerState& state, std::string_view query) {
     if (piece.empty() || complete.contains(piece)) continue;
     const PartToken token = parse_part_token(piece);
     const PartFiles files = resolve_part_files(state.files, token.source, token.id);
+    // Past the request's wiki time the wiki's parts are left out, as unknown.
+    if (token.source != "local" && wiki_time_spent()) continue;
     complete[piece] = {{"d", files.glb.has_value()}, {"f", files.footprint.has_value()}, {"s", files.symbol.has_value()}};
   }
   return {{"complete", std::move(complete)}, {"status", "ok"}};
@@ -148,8 +150,18 @@ http::Response answer_manager_request(ManagerState& state, const http::Request& 
   // The frames' pages are the routes that write files and start programs.
   const std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
   const bool writes = path.starts_with("/embed/");
-  if (writes && http::from_foreign_origin(request, own_port)) return http::foreign_origin_refusal();
-  return handle_manager_request(state, request.method, request.target);
+  const bool to_page = request.method == "GET" && path == "/";
+  http::Response response;
+  if (http::from_unknown_host(request, state.allowed_hosts)) {
+    response = http::unknown_host_refusal();
+  } else if (http::from_another_site(request, to_page) || (writes && http::from_foreign_origin(request, own_port))) {
+    response = http::foreign_origin_refusal();
+  } else {
+    const WikiTimeBudget budget(state.wiki_time);
+    response = handle_manager_request(state, request.method, request.target);
+  }
+  http::forbid_foreign_frames(response);
+  return response;
 }
 
 }  // namespace zelt::manage

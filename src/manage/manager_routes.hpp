@@ -14,9 +14,12 @@ namespace zelt::manage {
 
 http::Response handle_manager_request(ManagerState& state, std::string_view method, std::string_view target);
 
-// Adapts a transport request. The routes that write files and start programs
-// are refused (403) when a page of another origin asked for them; `own_port`
-// is the port the server listens on.
+// Adapts a transport request. Refused (403) before any route runs: a Host
+// that is no IP literal, "localhost" or one of the state's allowed names; a
+// request a browser marks as another site's, unless it navigates the window
+// to the manager page. The routes that write files and start programs are
+// refused when a page of another origin asked for them; `own_port` is the
+// port the server listens on. Only the manager's own pages may frame a reply.
 http::Response answer_manager_request(ManagerState& state, const http::Request& request, std::uint16_t own_port);
 
 // 200, "application/json", compact with keys in byte order. Text that is not

@@ -12,6 +12,19 @@ namespace {
 // `curl` or `zelt-wiki` that never ends, which would stall every request.
 constexpr int kChildTimeoutMs = 30'000;
 constexpr std::size_t kMostPages = 5000;
+constexpr std::chrono::milliseconds kCurlMaxTime{12'000};
+
+using Clock = std::chrono::steady_clock;
+thread_local std::optional<Clock::time_point> tls_wiki_deadline;
+
+// What a child may still take: its own ceiling, or less when a request's
+// budget is running; nothing once that is spent.
+std::optional<std::chrono::milliseconds> time_left(std::chrono::milliseconds ceiling) {
+  if (!tls_wiki_deadline) return ceiling;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*tls_wiki_deadline - Clock::now());
+  if (left.count() <= 0) return std::nullopt;
+  return std::min(left, ceiling);
+}
 
 const nlohmann::json* member(const nlohmann::json& value, const char* key) {
   if (!value.is_object()) return nullptr;
@@ -20,6 +33,11 @@ const nlohmann::json* member(const nlohmann::json& value, const char* key) {
 }
 
 }  // namespace
+
+WikiTimeBudget::WikiTimeBudget(std::chrono::milliseconds budget) { tls_wiki_deadline = Clock::now() + budget; }
+WikiTimeBudget::~WikiTimeBudget() { tls_wiki_deadline.reset(); }
+
+bool wiki_time_spent() { return tls_wiki_deadline && Clock::now() >= *tls_wiki_deadline; }
 
 std::string wiki_url(std::string_view path) {
   std::string url(kWikiBase);
@@ -30,11 +48,16 @@ std::string wiki_url(std::string_view path) {
 std::string wiki_files_path(std::string_view id) { return "/api/v1/pages/" + percent_encode(id) + "/files"; }
 
 std::optional<std::string> curl_get(const std::string& url) {
+  const auto child_time = time_left(std::chrono::milliseconds(kChildTimeoutMs));
+  if (!child_time) return std::nullopt;
   SpawnOptions options;
-  options.timeout_ms = kChildTimeoutMs;
+  options.timeout_ms = static_cast<int>(child_time->count());
+  const auto curl_time = std::min(*child_time, kCurlMaxTime);
+  std::string max_time = std::to_string(curl_time.count() / 1000);
+  if (curl_time.count() % 1000 != 0) max_time += "." + std::to_string(curl_time.count() % 1000 + 1000).substr(1);
   // Without --globoff curl reads "[1-4]" or "{a,b}" in a URL (from an id or
   // a file name) as a pattern and fetches every URL it spells.
-  auto run = run_process({"curl", "-s", "-L", "--max-time", "12", "--globoff", url}, options);
+  auto run = run_process({"curl", "-s", "-L", "--max-time", max_time, "--globoff", url}, options);
   if (!run || run->timed_out || run->exit_code != 0 || run->out.empty()) return std::nullopt;
   return std::move(run->out);
 }
@@ -76,6 +99,7 @@ std::vector<nlohmann::json> wiki_all_components(WikiCaches& caches) {
     }
     if (count == 0 || gathered.size() >= total || gathered.size() >= kMostPages) break;
   }
+  if (wiki_time_spent()) return gathered;
   const std::lock_guard lock(caches.pages_lock);
   caches.pages = gathered;
   return gathered;
@@ -87,9 +111,13 @@ WhoAmI wiki_whoami(WikiCaches& caches) {
     if (caches.whoami) return *caches.whoami;
   }
   WhoAmI who;
+  const auto child_time = time_left(std::chrono::milliseconds(kChildTimeoutMs));
+  if (!child_time) return who;
   SpawnOptions options;
-  options.timeout_ms = kChildTimeoutMs;
-  if (const auto run = run_process({"zelt-wiki", "whoami", "--json"}, options); run) {
+  options.timeout_ms = static_cast<int>(child_time->count());
+  const auto run = run_process({"zelt-wiki", "whoami", "--json"}, options);
+  if (run && run->timed_out && wiki_time_spent()) return who;
+  if (run) {
     if (const auto parsed = read_json_value(run->out); parsed) {
       const auto* data = member(*parsed, "data");
       const auto* user = data ? member(*data, "user") : nullptr;

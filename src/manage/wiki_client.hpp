@@ -2,6 +2,7 @@
 // The manager's only way to the wiki service: `curl` for its REST interface
 // and `zelt-wiki` for the user's identity. Nothing here reports an error: a
 // failed fetch is "no result", and callers answer with fewer items.
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,22 @@ struct WikiCaches {
   std::mutex pages_lock;
   std::optional<std::vector<nlohmann::json>> pages;
 };
+
+// Requests are served one at a time, and one may name a hundred wiki parts:
+// while one of these lives on the serving thread, the wiki calls made there
+// share `budget` between them, each getting at most what is left, and once
+// it is spent they give no result at once. What they then did not learn is
+// unknown, not absent: callers neither cache it nor report it.
+class WikiTimeBudget {
+ public:
+  explicit WikiTimeBudget(std::chrono::milliseconds budget);
+  ~WikiTimeBudget();
+  WikiTimeBudget(const WikiTimeBudget&) = delete;
+  WikiTimeBudget& operator=(const WikiTimeBudget&) = delete;
+};
+inline constexpr std::chrono::milliseconds kWikiTimePerRequest{15'000};
+// True when a budget is running on this thread and nothing is left of it.
+bool wiki_time_spent();
 
 // "{base}{path}", path starting with "/api/v1/".
 std::string wiki_url(std::string_view path);

@@ -98,7 +98,7 @@ http::Response post_route(AppState& state, std::string_view path, std::string_vi
     std::string_view id_text = path.substr(kEvalPrefix.size());
     id_text.remove_suffix(kResultSuffix.size());
     if (const auto id = parse_u64(id_text)) {
-      if (auto value = read_json_value(body)) state.store_result(*id, std::move(*value));
+      if (auto value = read_json_value(body)) state.store_result(*id, compact_json(*value));
     }
     return reply(std::string(kOk));
   }
@@ -118,7 +118,7 @@ http::Response handle_app_request(AppState& state, std::string_view method, std:
   if (path.starts_with(kEvalPrefix)) {
     const auto id = parse_u64(path.substr(kEvalPrefix.size()));
     if (!id) return not_found();
-    if (auto value = state.read_result(*id)) return reply(json{{"done", true}, {"result", std::move(*value)}});
+    if (auto value = state.read_result(*id)) return reply(R"({"done":true,"result":)" + *value + "}");
     return reply(std::string(R"({"done":false})"));
   }
   return not_found();
@@ -126,13 +126,25 @@ http::Response handle_app_request(AppState& state, std::string_view method, std:
 
 http::Response answer_app_request(AppState& state, const http::Request& request, const AppSettings& settings) {
   const std::string_view path = path_from_target(request.target);
-  // Only the page, its icon, the state and the console may be read by any
-  // page; everything else changes something or reaches the evaluation queue.
-  const bool reads_only = request.method == "GET" && !path.starts_with(kEvalPrefix);
-  if (!reads_only && http::from_foreign_origin(request, settings.own_port)) return http::foreign_origin_refusal();
-  const bool post = request.method == "POST";
-  const std::string_view body = post && is_valid_utf8(request.body) ? std::string_view(request.body) : "";
-  return handle_app_request(state, request.method, path, body, settings);
+  const bool get = request.method == "GET";
+  // Only the page, its icon, the state and the console may be read by the
+  // page's own plain GETs; everything else changes something or reaches the
+  // evaluation queue.
+  const bool reads_only = get && !path.starts_with(kEvalPrefix);
+  const bool to_page = get && (path == "/" || path == "/index.html");
+  http::Response response;
+  if (http::from_unknown_host(request, settings.allowed_hosts)) {
+    response = http::unknown_host_refusal();
+  } else if (http::from_another_site(request, to_page) ||
+             (!reads_only && http::from_foreign_origin(request, settings.own_port))) {
+    response = http::foreign_origin_refusal();
+  } else {
+    const bool post = request.method == "POST";
+    const std::string_view body = post && is_valid_utf8(request.body) ? std::string_view(request.body) : "";
+    response = handle_app_request(state, request.method, path, body, settings);
+  }
+  http::forbid_foreign_frames(response);
+  return response;
 }
 
 bool is_shutdown_request(const http::Request& request) {

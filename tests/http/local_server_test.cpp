@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -83,7 +85,7 @@ TEST(LocalServer, FreePortAndBodylessPost) {
 // Range and Accept-Encoding headers it saw; stopped and joined at the end.
 class EchoServer {
  public:
-  EchoServer()
+  explicit EchoServer(ServerLimits limits = {})
       : server_([this](const Request& request) {
           ++calls;
           if (request.target == "/throw") throw std::bad_alloc();
@@ -92,7 +94,7 @@ class EchoServer {
             if (name == "Range" || name == "Accept-Encoding") echoed += " " + name + "=" + value;
           }
           return Response{200, "text/plain", echoed, {}};
-        }) {
+        }, limits) {
     if (!server_.bind("127.0.0.1", 0)) throw std::runtime_error("no free port");
     loop_ = std::thread([this] { server_.run(); });
   }
@@ -155,6 +157,17 @@ TEST(LocalServer, AnswersAtTheTransportOrPassesOn) {
        "HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=UTF-8\r\nConnection: close\r\n"
        "Content-Length: 22\r\n\r\nrequest body too large",
        false},
+      // A chunk-size line or a trailer counts like a header: it has to end
+      // before the header limit does.
+      {"POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n5;" + std::string(100 * 1024, 'e'),
+       "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; charset=UTF-8\r\nConnection: close\r\n"
+       "Content-Length: 24\r\n\r\nrequest header too large",
+       false},
+      {"POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\nX-T: " +
+           std::string(100 * 1024, 't'),
+       "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; charset=UTF-8\r\nConnection: close\r\n"
+       "Content-Length: 24\r\n\r\nrequest header too large",
+       false},
       {"GET / HTTP/1.1\r\nHost: a\r\nBad Header\r\n\r\n",
        "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=UTF-8\r\nConnection: close\r\n"
        "Content-Length: 11\r\n\r\nbad request",
@@ -171,10 +184,28 @@ TEST(LocalServer, AnswersAtTheTransportOrPassesOn) {
   }
 }
 
-// Clients that stop halfway through a request line, the headers or a body
-// hold up nobody else, and are closed after a few seconds.
-TEST(LocalServer, StalledClientsDelayNobody) {
-  EchoServer server;
+constexpr ServerLimits kQuick{.header_time = std::chrono::milliseconds(300),
+                               .transfer_idle = std::chrono::milliseconds(300),
+                               .body_time = std::chrono::milliseconds(300),
+                               .body_bytes_per_second = 64 * 1024,
+                               .max_connections = 256};
+
+// A well-behaved client is answered at once while others hold connections.
+void expect_answered_quickly(const EchoServer& server) {
+  HttpClient client("127.0.0.1", server.port());
+  const auto start = std::chrono::steady_clock::now();
+  const auto reply = client.Get("/state");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "GET /state []");
+  EXPECT_LT(waited, std::chrono::milliseconds(250));
+}
+
+// Clients that stop halfway through a request line, the headers or a body,
+// or that send a body a byte at a time, hold up nobody else and are closed
+// once their time is up.
+TEST(LocalServer, SlowClientsDelayNobodyAndAreClosed) {
+  EchoServer server(kQuick);
   std::vector<std::unique_ptr<RawConnection>> stalled;
   for (const std::string partial : {"GET /st", "GET /state HTTP/1.1\r\nHost: a\r\n",
                                     "POST /load HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\n{\"lbr\":"}) {
@@ -183,19 +214,52 @@ TEST(LocalServer, StalledClientsDelayNobody) {
       ASSERT_TRUE(stalled.back()->write(partial));
     }
   }
-  HttpClient client("127.0.0.1", server.port());
-  const auto start = std::chrono::steady_clock::now();
-  const auto reply = client.Get("/state");
-  const auto waited = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->body, "GET /state []");
-  EXPECT_LT(waited, std::chrono::seconds(1));
+  // Never idle for long, yet far slower than any real client.
+  RawConnection trickle(server.port());
+  ASSERT_TRUE(trickle.write("POST /load HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\n"));
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    for (int i = 0; i < 100 && !done && trickle.write("x"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  });
+  expect_answered_quickly(server);
 
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(trickle.read_all(5), "");
+  EXPECT_TRUE(trickle.closed_by_peer());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  done = true;
+  writer.join();
   for (auto& connection : stalled) {
-    EXPECT_EQ(connection->read_all(15), "");
+    EXPECT_EQ(connection->read_all(5), "");
     EXPECT_TRUE(connection->closed_by_peer());
   }
   EXPECT_EQ(server.calls, 1);
+}
+
+// A flood of connections closes the longest-waiting ones, not the server.
+TEST(LocalServer, AFloodOfConnectionsClosesTheLongestWaiting) {
+  constexpr int kFlood = 1000;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 2 * kFlood) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * kFlood);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < 2 * kFlood) GTEST_SKIP() << "too few file descriptors allowed: " << files.rlim_cur;
+  ServerLimits limits;
+  limits.max_connections = 50;
+  EchoServer server(limits);
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < kFlood; ++i) {
+    flood.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(flood.back()->connected()) << i;
+  }
+  expect_answered_quickly(server);
+  EXPECT_EQ(flood.front()->read_all(5), "");
+  EXPECT_TRUE(flood.front()->closed_by_peer());
+  // The newest of the flood is still served.
+  ASSERT_TRUE(flood.back()->write("GET /last HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
+  EXPECT_TRUE(flood.back()->read_all(5).ends_with("GET /last []"));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "manage/local_library.hpp"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "manage/fake_world.hpp"
 
 namespace zelt::test {
@@ -92,6 +96,46 @@ TEST_F(LocalLibrary, IdsThatWouldLeaveTheLibraryNameNoPart) {
   }
   EXPECT_EQ(manage::read_local_part_file("in", "../../outside.kicad_sym"), std::nullopt);
   EXPECT_EQ(manage::read_local_part_file("in", "in.kicad_sym"), "S");
+}
+
+// A part file or folder swapped for a link after the library is opened (the
+// moment a check by name would have passed) is not followed out of the
+// library; a FIFO named like a part file is refused without blocking.
+TEST_F(LocalLibrary, PartFilesAreReadBeneathTheRootWhateverIsSwappedIn) {
+  write_file(dir.file("secret"), "secret");
+  std::filesystem::create_directories(dir.file("away/p"));
+  write_file(dir.file("away/p/p.glb"), "secret");
+  const std::string root = dir.file("library");
+  const struct {
+    const char* what;
+    std::function<void()> swap;
+    std::optional<std::string> read;
+  } cases[] = {
+      {"nothing swapped", [] {}, "model"},
+      {"file for a link out",
+       [&] {
+         std::filesystem::remove(root + "/p/p.glb");
+         std::filesystem::create_symlink(dir.file("secret"), root + "/p/p.glb");
+       },
+       std::nullopt},
+      {"folder for a link out",
+       [&] {
+         std::filesystem::remove_all(root + "/p");
+         std::filesystem::create_directory_symlink(dir.file("away/p"), root + "/p");
+       },
+       std::nullopt},
+      {"file for a FIFO",
+       [&] {
+         std::filesystem::remove(root + "/p/p.glb");
+         ASSERT_EQ(::mkfifo((root + "/p/p.glb").c_str(), 0600), 0);
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(root + "/p");
+    local_part("p", {{"kicad_sym", ""}, {"glb", "model"}});
+    EXPECT_EQ(manage::read_part_file_beneath(root, "p", "p.glb", c.swap), c.read) << c.what;
+  }
 }
 
 }  // namespace

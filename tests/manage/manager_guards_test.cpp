@@ -57,6 +57,7 @@ TEST_F(ManagerGuards, CompletenessAnswersForOnePageOfPartsAtMost) {
 
 TEST_F(ManagerGuards, FramesRefuseOtherSitesPages) {
   local_part("abc", {{"kicad_sym", "(kicad_symbol_lib)"}});
+  state.allowed_hosts = {"h"};
   const auto answer = [&](const char* target, const char* origin) {
     return manage::answer_manager_request(state, {"GET", target, "", {{"Origin", origin}, {"Host", "h:1"}}}, 8785);
   };
@@ -66,6 +67,64 @@ TEST_F(ManagerGuards, FramesRefuseOtherSitesPages) {
   EXPECT_EQ(answer("/embed/symbol/local:abc", "http://localhost:8785").status, 200);
   EXPECT_EQ(answer("/embed/symbol/local:abc", "http://h:1").status, 200);
   EXPECT_EQ(answer("/", "http://evil.example").status, 200);
+}
+
+// Before any route: a name rebound to this machine, and requests a browser
+// marks as another site's (an <img> or <iframe> on any page), run nothing.
+TEST_F(ManagerGuards, RebindingAndOtherSitesRunNothing) {
+  local_part("abc", {{"kicad_sym", "(kicad_symbol_lib)"}});
+  const struct {
+    const char* target;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+    const char* body;  // nullptr: the route's own
+  } cases[] = {
+      {"/api/tabs", {{"Host", "evil.example:8785"}}, 403, R"({"error":"unknown host"})"},
+      {"/embed/symbol/local:abc", {{"Host", "evil.example"}, {"Origin", "http://evil.example"}}, 403,
+       R"({"error":"unknown host"})"},
+      {"/api/complete?ids=local:abc", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}}, 403,
+       R"({"error":"cross-origin request refused"})"},
+      {"/embed/symbol/local:abc",
+       {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}}, 403,
+       R"({"error":"cross-origin request refused"})"},
+      {"/", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 200,
+       nullptr},
+      {"/embed/symbol/local:abc", {{"Host", "localhost:8785"}, {"Sec-Fetch-Site", "same-origin"}}, 200, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto got = manage::answer_manager_request(state, {"GET", c.target, "", c.headers}, 8785);
+    EXPECT_EQ(got.status, c.status) << c.target;
+    if (c.body) {
+      EXPECT_EQ(got.body, c.body) << c.target;
+    }
+    EXPECT_EQ(got.headers.back(), (std::pair<std::string, std::string>{"Content-Security-Policy", "frame-ancestors 'self'"}))
+        << c.target;
+  }
+  EXPECT_EQ(calls("render").size(), 1u);
+}
+
+// One request's wiki calls share one time limit; what they did not learn in
+// it is left out, and learnt by a later request.
+TEST_F(ManagerGuards, OneRequestsWikiWorkIsBoundedInTime) {
+  write_tool("curl", "#!/bin/bash\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$*\" >> \"$ZELT_FAKE_DIR/curl.log\"\n"
+                     "[ -f \"$ZELT_FAKE_DIR/slow\" ] && sleep 0.2\nprintf '{\"files\":[]}'\n");
+  write_file(dir.file("slow"), "");
+  state.wiki_time = std::chrono::milliseconds(500);
+  std::string ids = "local:abc";
+  for (int i = 0; i < 20; ++i) ids += ",w" + std::to_string(i);
+  local_part("abc", {{"kicad_sym", ""}});
+  const auto start = std::chrono::steady_clock::now();
+  const auto first = nlohmann::json::parse(manage::answer_manager_request(state, {"GET", "/api/complete?ids=" + ids, "", {}}, 8785).body);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  const std::size_t learnt = first["complete"].size();
+  EXPECT_GT(learnt, 1u);
+  EXPECT_LT(learnt, 10u);
+  EXPECT_TRUE(first["complete"].contains("local:abc"));
+  EXPECT_LE(calls("curl").size(), learnt + 1);
+
+  std::filesystem::remove(dir.file("slow"));
+  const auto second = nlohmann::json::parse(manage::answer_manager_request(state, {"GET", "/api/complete?ids=" + ids, "", {}}, 8785).body);
+  EXPECT_EQ(second["complete"].size(), 21u);
 }
 
 TEST_F(ManagerGuards, TemporaryFilesLiveInAFolderOnlyThisUserCanEnter) {

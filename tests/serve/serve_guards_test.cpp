@@ -1,6 +1,7 @@
 // The live app on loopback sockets: another site's page cannot queue code or
-// stop the server, and a zelt-desktop that hangs fails its delivery instead
-// of holding up the app.
+// stop the server, a rebound name and queued code past the byte limit get
+// nowhere, and a zelt-desktop that hangs fails its delivery instead of
+// holding up the app.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 namespace zelt::test {
 namespace {
+
 
 const std::string kRefused = R"({"error":"cross-origin request refused"})";
 
@@ -71,7 +73,10 @@ TEST(ServeGuards, AHangingZeltDesktopFailsTheDeliveryAndTheAppGoesOn) {
   ASSERT_TRUE(server.bind("127.0.0.1", 0));
   std::thread loop([&] { server.run(); });
   test::HttpClient client("127.0.0.1", server.port());
+  const auto start = std::chrono::steady_clock::now();
   const auto delivered = client.Post("/deliver", R"({"target":"fusion360"})", "application/json");
+  // Both zelt-desktop calls of the delivery shared the one limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
   const auto state_reply = client.Get("/state");
   server.stop();
   loop.join();
@@ -83,6 +88,53 @@ TEST(ServeGuards, AHangingZeltDesktopFailsTheDeliveryAndTheAppGoesOn) {
             R"("target":"Fusion 360"})");
   ASSERT_TRUE(state_reply);
   EXPECT_NE(state_reply->body.find(R"("libraryName":"D")"), std::string::npos);
+}
+
+// Over loopback: a rebound name, another site's request and queued code past
+// the byte limit are refused or trimmed, and a well-behaved client is
+// answered at once all the while.
+TEST(ServeGuards, RebindingOtherSitesAndQueuedBytesOverLoopback) {
+  serve::AppState state({.waiting_eval_bytes = 1024 * 1024});
+  http::LocalServer* self = nullptr;
+  http::LocalServer server([&](const http::Request& request) {
+    return serve::answer_app_request(state, request, {.own_port = self->port()});
+  });
+  self = &server;
+  ASSERT_TRUE(server.bind("127.0.0.1", 0));
+  std::thread loop([&] { server.run(); });
+  const std::string code(600 * 1024, 'c');
+  const std::string queued = R"({"code":")" + code + "\"}";
+  const struct {
+    std::string request;
+    std::string reply_end;
+  } steps[] = {
+      {"GET /state HTTP/1.1\r\nHost: evil.example:8784\r\n", R"({"error":"unknown host"})"},
+      {"GET /eval/pending HTTP/1.1\r\nHost: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n", std::string(kRefused)},
+      {"POST /eval HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(queued.size()) + "\r\n\r\n" +
+           queued,
+       R"({"id":"1"})"},
+      {"POST /eval HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(queued.size()) + "\r\n\r\n" +
+           queued,
+       R"({"id":"2"})"},
+      {"GET /console HTTP/1.1\r\nHost: localhost\r\n",
+       R"({"lines":["[warn] zelt-lbr: evaluation 1 dropped unrun: more than 1 MiB were waiting for the page"]})"},
+      {"GET /eval/pending HTTP/1.1\r\nHost: localhost\r\n", R"(,"id":"2"})"},
+  };
+  for (const auto& step : steps) {
+    std::string request = step.request;
+    if (!request.ends_with("\r\n\r\n") && request.find("\r\n\r\n") == std::string::npos) request += "\r\n";
+    RawConnection connection(server.port());
+    ASSERT_TRUE(connection.write(request));
+    const std::string reply = connection.read_all(5, step.reply_end);
+    EXPECT_TRUE(reply.ends_with(step.reply_end)) << step.request.substr(0, 60) << "\n" << reply.substr(0, 300);
+    const auto start = std::chrono::steady_clock::now();
+    const auto plain = test::HttpClient("127.0.0.1", server.port()).Get("/state");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body, "{}");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  }
+  server.stop();
+  loop.join();
 }
 
 }  // namespace

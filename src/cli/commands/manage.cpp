@@ -1,6 +1,7 @@
 #include <string>
 
 #include "http/local_server.hpp"
+#include "http/request_origin.hpp"
 #include "cli/handlers.hpp"
 #include "cli/report.hpp"
 #include "manage/manager_routes.hpp"
@@ -10,6 +11,7 @@ namespace zelt::cli {
 
 CommandResult<int> run_manage(const ManageArgs& args) {
   manage::ManagerState state;
+  state.allowed_hosts = http::allowed_hosts_from_environment();
   http::LocalServer* self = nullptr;
   http::LocalServer server([&state, &self](const http::Request& request) {
     return manage::answer_manager_request(state, request, self->port());

@@ -4,6 +4,7 @@
 
 #include "base/fs.hpp"
 #include "http/local_server.hpp"
+#include "http/request_origin.hpp"
 #include "cli/handlers.hpp"
 #include "cli/report.hpp"
 #include "serve/app_request.hpp"
@@ -20,8 +21,10 @@ CommandResult<int> run_serve(const ServeArgs& args) {
   }
 
   http::LocalServer* self = nullptr;
-  http::LocalServer server([&state, &self](const http::Request& request) {
-    http::Response response = serve::answer_app_request(state, request, {.own_port = self->port()});
+  serve::AppSettings settings{.allowed_hosts = http::allowed_hosts_from_environment()};
+  http::LocalServer server([&state, &self, &settings](const http::Request& request) {
+    settings.own_port = self->port();
+    http::Response response = serve::answer_app_request(state, request, settings);
     // The transport still sends this reply before run() returns. A refused
     // request (another site's page) stops nothing.
     if (serve::is_shutdown_request(request) && response.status == 200) self->stop();
