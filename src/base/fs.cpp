@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,9 +115,17 @@ Result<std::string> link_target(const std::string& path) {
   return os_failure(ELOOP);
 }
 
+WriteFaultHook g_write_fault_hook;
+
+// The error the hook injects at this step, or 0.
+int injected_fault(const std::string& target, WriteStep step) {
+  return g_write_fault_hook ? g_write_fault_hook(target, step) : 0;
+}
+
 // Truncates and writes the file itself: for special files, and for files
 // with other hard links, which a replacement would split from them.
-Result<void> write_in_place(const std::string& path, std::string_view data) {
+Result<void> write_in_place(const std::string& path, std::string_view data, WriteStep step) {
+  if (int err = injected_fault(path, step)) return os_failure(err);
   Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
   if (fd.get() < 0) return os_failure(errno);
   if (!write_all(fd.get(), data)) return os_failure(errno);
@@ -124,21 +133,11 @@ Result<void> write_in_place(const std::string& path, std::string_view data) {
   return {};
 }
 
-}  // namespace
-
-Result<void> write_file(const std::string& requested, std::string_view data) {
-  auto resolved = link_target(requested);
-  if (!resolved) return fail(std::move(resolved).error());
-  const std::string& path = *resolved;
-  struct stat st{};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return os_failure(EISDIR);
-  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return write_in_place(path, data);
-  if (exists && ::access(path.c_str(), W_OK) != 0) return os_failure(errno);
-
-  // A fresh name beside the target, created with O_EXCL and mode 0666 so the
-  // umask applies as it would to a file created in place.
+// A fresh name beside `path`, created with O_EXCL and mode 0666 so the umask
+// applies as it would to a file created in place, holding `data`.
+Result<std::string> write_temporary(const std::string& path, std::string_view data, const struct stat* keep_mode) {
   static std::atomic<unsigned> counter{0};
+  if (int err = injected_fault(path, WriteStep::temporary)) return os_failure(err);
   std::string tmp_path;
   int raw_fd = -1;
   for (int attempt = 0; attempt < 100 && raw_fd < 0; ++attempt) {
@@ -153,10 +152,166 @@ Result<void> write_file(const std::string& requested, std::string_view data) {
     return os_failure(err);
   };
   // A replaced file keeps its permissions.
-  if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return discard(errno);
+  if (keep_mode && ::fchmod(fd.get(), keep_mode->st_mode & 07777) != 0) return discard(errno);
   if (!write_all(fd.get(), data)) return discard(errno);
   if (::close(fd.release()) != 0) return discard(errno);
-  if (::rename(tmp_path.c_str(), path.c_str()) != 0) return discard(errno);
+  return tmp_path;
+}
+
+// One file of a group on its way: its new content complete beside it before
+// any target of the group is touched, and what it takes to put the old one
+// back until the whole group is in place.
+struct StagedWrite {
+  enum class Kind {
+    replace,   // a new or singly linked regular file: renamed over
+    in_place,  // a regular file with other hard links: written through
+    special,   // a device or pipe: written through, nothing to put back
+  };
+  std::string target;  // symbolic links resolved
+  std::string_view data;
+  Kind kind = Kind::replace;
+  bool existed = false;
+  std::string temporary;  // the new content (replace, in_place)
+  std::string backup;     // a second link to the old file (replace, in a group)
+  std::string old_bytes;  // the old content (in_place)
+  bool done = false;      // the target holds the new content
+
+  ~StagedWrite() {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (!backup.empty()) ::unlink(backup.c_str());
+  }
+};
+
+Result<void> stage(StagedWrite& file, const std::string& requested, std::string_view data, bool in_group) {
+  auto resolved = link_target(requested);
+  if (!resolved) return fail(std::move(resolved).error());
+  file.target = std::move(*resolved);
+  file.data = data;
+  struct stat st{};
+  file.existed = ::stat(file.target.c_str(), &st) == 0;
+  if (file.existed && S_ISDIR(st.st_mode)) return os_failure(EISDIR);
+  if (file.existed && !S_ISREG(st.st_mode)) {
+    file.kind = StagedWrite::Kind::special;
+    return {};
+  }
+  if (file.existed && ::access(file.target.c_str(), W_OK) != 0) return os_failure(errno);
+  // The new content is written out in full first even where it then goes
+  // through the old file: a full disk or a size limit then fails here, with
+  // the old file untouched.
+  auto temporary = write_temporary(file.target, data, file.existed ? &st : nullptr);
+  if (!temporary) return fail(std::move(temporary).error());
+  file.temporary = std::move(*temporary);
+  if (file.existed && st.st_nlink > 1) {
+    file.kind = StagedWrite::Kind::in_place;
+    auto old = read_file_bytes(file.target);
+    if (!old) return fail(std::move(old).error());
+    file.old_bytes = std::move(*old);
+  } else if (file.existed && in_group) {
+    // Replaced files of a group stay reachable until all are in place.
+    static std::atomic<unsigned> counter{0};
+    std::string backup = parent_dir(file.target) + "/.zelt-lbr-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(counter++) + ".old";
+    if (::link(file.target.c_str(), backup.c_str()) != 0) return os_failure(errno);
+    file.backup = std::move(backup);
+  }
+  return {};
+}
+
+Result<void> put_in_place(StagedWrite& file) {
+  switch (file.kind) {
+    case StagedWrite::Kind::special:
+      return write_in_place(file.target, file.data, WriteStep::replace);
+    case StagedWrite::Kind::in_place:
+      // The temporary only proved the content fits; its space is the new
+      // content's now.
+      ::unlink(file.temporary.c_str());
+      file.temporary.clear();
+      if (auto written = write_in_place(file.target, file.data, WriteStep::replace); !written) {
+        (void)write_in_place(file.target, file.old_bytes, WriteStep::restore);
+        return written;
+      }
+      return {};
+    case StagedWrite::Kind::replace:
+      if (int err = injected_fault(file.target, WriteStep::replace)) return os_failure(err);
+      if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) return os_failure(errno);
+      file.temporary.clear();
+      return {};
+  }
+  return {};
+}
+
+// Undoes put_in_place, as far as the file system lets it.
+void put_back(StagedWrite& file) {
+  switch (file.kind) {
+    case StagedWrite::Kind::special:
+      return;
+    case StagedWrite::Kind::in_place:
+      (void)write_in_place(file.target, file.old_bytes, WriteStep::restore);
+      return;
+    case StagedWrite::Kind::replace:
+      if (injected_fault(file.target, WriteStep::restore) != 0) return;
+      if (file.backup.empty()) {
+        if (!file.existed) ::unlink(file.target.c_str());
+      } else if (::rename(file.backup.c_str(), file.target.c_str()) == 0) {
+        file.backup.clear();
+      }
+      return;
+  }
+}
+
+// Holds an exclusive lock on each folder a group writes into, so two
+// processes writing the same group one after the other never leave files
+// from both.
+class FolderLocks {
+ public:
+  explicit FolderLocks(const std::vector<StagedWrite>& files) {
+    std::vector<std::string> folders;
+    for (const auto& file : files) folders.push_back(parent_dir(file.target));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const auto& folder : folders) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_.push_back(fd);
+    }
+  }
+  FolderLocks(const FolderLocks&) = delete;
+  FolderLocks& operator=(const FolderLocks&) = delete;
+  ~FolderLocks() {
+    for (int fd : fds_) ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+}  // namespace
+
+void set_write_fault_hook(WriteFaultHook hook) { g_write_fault_hook = std::move(hook); }
+
+std::optional<FilesWriteError> write_files(const std::vector<FileToWrite>& files) {
+  const bool in_group = files.size() > 1;
+  std::vector<StagedWrite> staged(files.size());
+  std::optional<FolderLocks> locks;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto ready = stage(staged[i], files[i].path, files[i].data, in_group); !ready) {
+      return FilesWriteError{i, std::move(ready).error()};
+    }
+  }
+  if (in_group) locks.emplace(staged);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto placed = put_in_place(staged[i]); !placed) {
+      for (std::size_t j = i; j-- > 0;) put_back(staged[j]);
+      return FilesWriteError{i, std::move(placed).error()};
+    }
+  }
+  return std::nullopt;
+}
+
+Result<void> write_file(const std::string& path, std::string_view data) {
+  if (auto failed = write_files({{path, data}})) return fail(std::move(failed->error));
   return {};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reading and writing with the system's error texts, which end in
 // " (os error N)" so scripts can match on the number.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +42,40 @@ std::optional<std::string> read_first_existing(const std::string& dir, const std
 // Writes the whole file or nothing: the data goes to a temporary file beside
 // the target which then replaces it, so a failure never leaves a truncated
 // file behind. A symbolic link is followed: the file it names is the target
-// and the link stays. Special files (devices, pipes) and files with more than
-// one hard link are written in place, so every name keeps seeing one file.
+// and the link stays. A file with more than one hard link is written
+// through, so every name keeps seeing one file, but only once its new
+// content has been written out in full beside it, and it gets its old
+// content back when writing it through fails. Special files (devices, pipes)
+// are written in place.
 Result<void> write_file(const std::string& path, std::string_view data);
+
+struct FileToWrite {
+  std::string path;
+  std::string_view data;
+};
+struct FilesWriteError {
+  std::size_t index;  // of the file that failed
+  Error error;
+};
+
+// Writes files that belong together, each as write_file does, all of them or
+// none: every new content is written out beside its target before the first
+// target is touched, and when one cannot be put in place, those already put
+// in place get their old content back (or are removed when they are new).
+// Folders written into are locked for the replacing, so two processes
+// writing the same files never leave some from each.
+std::optional<FilesWriteError> write_files(const std::vector<FileToWrite>& files);
+
+// For tests: asked before each step of writing a file, with the target (its
+// symbolic links resolved); a nonzero result fails that step with that
+// system error number.
+enum class WriteStep {
+  temporary,  // writing the new content beside the target
+  replace,    // putting it in place
+  restore,    // putting the old content back after a later file failed
+};
+using WriteFaultHook = std::function<int(const std::string& target, WriteStep step)>;
+void set_write_fault_hook(WriteFaultHook hook);
 
 // Writes all of `data` to an open descriptor, going on after interrupted
 // and partial writes; false on any other failure (errno tells which).

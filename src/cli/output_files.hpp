@@ -1,6 +1,5 @@
 #pragma once
-// The files one command writes together: all of them or, as far as this run
-// can tell, none.
+// The files one command writes together: all of them or none.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,9 @@ struct OutputFile {
   std::string_view bytes;
 };
 
-// Writes the files in order. When one cannot be written, removes the files of
-// the list that this run created (a library half written is worse than none)
-// and fails with "Cannot write <path>: <error>".
+// Writes the files all or none (write_files): an exporter never leaves a new
+// file beside an old partner. Fails with "Cannot write <path>: <error>" for
+// the file that could not be written.
 CommandResult<void> write_output_files(const std::vector<OutputFile>& files);
 
 }  // namespace zelt::cli

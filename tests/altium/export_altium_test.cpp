@@ -187,6 +187,11 @@ TEST(ExportAltiumCommand, FailuresWriteNothing) {
   EXPECT_EQ(run.err, "ERROR: Cannot write " + dir.file("out/RICH-42.PcbLib") + ": Is a directory (os error 21)\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(entries(dir.file("out")), std::vector<std::string>{"RICH-42.PcbLib"});
+  // Nor does a new one replace an old one whose partner cannot be written.
+  write_file(dir.file("out/RICH-42.SchLib"), "the old library");
+  EXPECT_EQ(run_cli({"export-altium", dir.file("p.json"), "--out-dir", dir.file("out")}).err, run.err);
+  EXPECT_EQ(read_file(dir.file("out/RICH-42.SchLib")), "the old library");
+  EXPECT_EQ(entries(dir.file("out")), (std::vector<std::string>{"RICH-42.PcbLib", "RICH-42.SchLib"}));
 }
 
 }  // namespace

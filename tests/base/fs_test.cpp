@@ -118,6 +118,55 @@ TEST(Fs, WriteGoesThroughLinks) {
   EXPECT_EQ(write_file(dir.file("loop"), "x").error().to_string(), "Too many levels of symbolic links (os error 40)");
 }
 
+// Files written together land all or none. Each case fails one step of one
+// file through the fault hook; afterwards every file holds its old content
+// (or is absent when it was new), hard links still share one file, and no
+// temporary or kept-back file is left.
+TEST(Fs, GroupWritesAreAllOrNothing) {
+  struct Case {
+    const char* label;
+    std::string failing;  // the file whose step fails
+    WriteStep step;
+    bool b_exists;
+  };
+  const Case cases[] = {
+      {"second cannot be written", "b", WriteStep::temporary, true},
+      {"second cannot be put in place", "b", WriteStep::replace, true},
+      {"new second cannot be put in place", "b", WriteStep::replace, false},
+      {"hard-linked first cannot be written through", "a", WriteStep::replace, true},
+      {"first cannot be written", "a", WriteStep::temporary, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    test::write_file(dir.file("a"), "old a, longer than the new one");
+    ASSERT_EQ(::link(dir.file("a").c_str(), dir.file("a-link").c_str()), 0);
+    if (c.b_exists) test::write_file(dir.file("b"), "old b");
+    set_write_fault_hook([&](const std::string& target, WriteStep step) {
+      return target == dir.file(c.failing) && step == c.step ? ENOSPC : 0;
+    });
+    auto failed = write_files({{dir.file("a"), "new a"}, {dir.file("b"), "new b"}});
+    set_write_fault_hook(nullptr);
+    ASSERT_TRUE(failed) << c.label;
+    EXPECT_EQ(failed->index, c.failing == "a" ? 0u : 1u) << c.label;
+    EXPECT_EQ(failed->error.to_string(), "No space left on device (os error 28)") << c.label;
+    EXPECT_EQ(test::read_file(dir.file("a-link")), "old a, longer than the new one") << c.label;
+    EXPECT_EQ(std::filesystem::hard_link_count(dir.file("a")), 2u) << c.label;
+    EXPECT_EQ(test::file_exists(dir.file("b")), c.b_exists) << c.label;
+    if (c.b_exists) {
+      EXPECT_EQ(test::read_file(dir.file("b")), "old b") << c.label;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".zelt-lbr-")) << c.label << ": " << entry.path();
+    }
+  }
+  TempDir dir;
+  test::write_file(dir.file("a"), "old");
+  ASSERT_EQ(::link(dir.file("a").c_str(), dir.file("a-link").c_str()), 0);
+  ASSERT_FALSE(write_files({{dir.file("a"), "new a"}, {dir.file("b"), "new b"}}));
+  EXPECT_EQ(test::read_file(dir.file("a-link")), "new a");
+  EXPECT_EQ(test::read_file(dir.file("b")), "new b");
+}
+
 // Large files are mapped, small ones read: the same text and the same
 // failures either way, and a fault inside a mapping names its file.
 TEST(Fs, MappedTextReadsLikeReadFileText) {

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "base/spawn.hpp"
 
 #include "support/run_cli.hpp"
 
@@ -45,12 +51,69 @@ TEST(Install, WritesTheSkillDocumentUnderHome) {
   EXPECT_EQ(read_file(dir + "/SKILL.md"), skill);
 }
 
-TEST(Install, EmptyHomeMeansTheWorkingDirectory) {
-  TempDir cwd;
-  CliRun run = run_cli({"install"}, {.cwd = cwd.path(), .env = {{"HOME", ""}}});
-  EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("Installed skill: zelt-lbr -> .claude/skills/zelt-lbr\n", 0), 0u);
-  EXPECT_TRUE(file_exists(cwd.file(".claude/skills/zelt-lbr/SKILL.md")));
+// Without a usable HOME the home directory comes from the user database,
+// never from a folder every user can write. Run as "nobody", whose home
+// does not exist, so nothing is written.
+TEST(Install, MissingHomeComesFromTheUserDatabase) {
+  if (::getuid() != 0 || !file_exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv to become nobody";
+  const std::vector<std::string> as_nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                           ZELT_LBR_EXE, "install"};
+  SpawnOptions unset;
+  unset.env_unset = {"HOME"};
+  SpawnOptions empty;
+  empty.env_set = {{"HOME", ""}};
+  for (const auto& options : {unset, empty}) {
+    auto run = run_process(as_nobody, options);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exit_code, 1);
+    EXPECT_EQ(run->err,
+              "ERROR: Cannot write /nonexistent/.claude/skills/zelt-lbr/SKILL.md: No such file or directory (os error "
+              "2)\n");
+  }
+}
+
+// What another user may have planted in a shared home is refused, and the
+// file a planted link names stays as it was.
+TEST(Install, PlantedFoldersAndLinksAreRefused) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& skills)> plant;
+    std::string cause;  // after "<home>/.claude/skills/"
+  };
+  const Case cases[] = {
+      {"link in place of the document",
+       [](const std::string& skills) {
+         std::filesystem::create_directories(skills + "/zelt-lbr");
+         std::filesystem::create_symlink("../../../victim", skills + "/zelt-lbr/SKILL.md");
+       },
+       "a symbolic link is in its place"},
+      {"link in place of the folder",
+       [](const std::string& skills) {
+         std::filesystem::create_directories(skills + "/elsewhere");
+         std::filesystem::create_directory_symlink("elsewhere", skills + "/zelt-lbr");
+       },
+       "@/zelt-lbr is a symbolic link"},
+      {"folder of another user",
+       [](const std::string& skills) {
+         std::filesystem::create_directories(skills + "/zelt-lbr");
+         if (::chown(skills.c_str(), 12345, 12345) != 0) std::filesystem::remove_all(skills + "/zelt-lbr");
+       },
+       "@ is owned by another user"},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    write_file(home.file("victim"), "only root writes this");
+    const std::string skills = home.file(".claude/skills");
+    c.plant(skills);
+    if (!file_exists(skills + "/zelt-lbr")) continue;  // not root: cannot give a folder away
+    CliRun run = run_cli({"install"}, {.env = {{"HOME", home.path()}}});
+    std::string cause = c.cause;
+    if (cause.starts_with('@')) cause = skills + cause.substr(1);
+    EXPECT_EQ(run.code, 1) << c.label;
+    EXPECT_EQ(run.err, "ERROR: Cannot write " + skills + "/zelt-lbr/SKILL.md: " + cause + "\n") << c.label;
+    EXPECT_EQ(run.out, "") << c.label;
+    EXPECT_EQ(read_file(home.file("victim")), "only root writes this") << c.label;
+  }
 }
 
 TEST(Install, UnwritableHomeFailsWithoutInstalledLines) {

@@ -37,7 +37,11 @@ TEST(Process, SurroundingsThatFailEndInAnErrorLine) {
     std::string err;
   };
   const Case cases[] = {
-      {"file-size limit", "ulimit -f 4; " + generate, "ERROR: Cannot write out.lbr: File too large (os error 27)\n"},
+      // The library has a second hard link, so it is written through: its
+      // old content stays all the same.
+      {"file-size limit", "echo old >out.lbr; ln out.lbr kept.lbr; (ulimit -f 4; " + generate +
+                              "); c=$?; cat kept.lbr >&2; (exit $c)",
+       "ERROR: Cannot write out.lbr: File too large (os error 27)\nold\n"},
       {"report to a full device", "\"$0\" health >/dev/full",
        "ERROR: writing standard output: No space left on device (os error 28)\n"},
       {"endless input", "\"$0\" lint /dev/zero",

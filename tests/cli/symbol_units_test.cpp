@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "altium/altium_decode.hpp"
-#include "altium/cfb_streams.hpp"
-#include "altium/compound_file.hpp"
 #include "eagle/lbr_reader.hpp"
 #include "kicad/kicad_reader.hpp"
 #include "part/part_file.hpp"
@@ -48,24 +46,6 @@ void expect_side_by_side(const std::vector<PinAt>& pins, std::vector<std::string
   EXPECT_EQ(got, numbers);
 }
 
-// Altium's sample library holds many symbols and import-altium reads the
-// first: the multi-part one alone in a library of its own.
-std::string multipart_schlib(const TempDir& tmp) {
-  const auto streams = altium::read_cfb_streams(read_file((*altium_samples_dir() / "schlib/simple.SchLib").string()));
-  EXPECT_TRUE(streams);
-  auto file = altium::CompoundWriter::create();
-  EXPECT_TRUE(file);
-  for (const auto& [path, bytes] : *streams) {
-    if (path == "/FileHeader" || path.starts_with("/Multipart 1/")) {
-      EXPECT_TRUE(altium::write_stream_at_path(*file, path, bytes));
-    }
-  }
-  auto bytes = file->finish();
-  EXPECT_TRUE(bytes);
-  write_file(tmp.file("Multipart.SchLib"), *bytes);
-  return tmp.file("Multipart.SchLib");
-}
-
 std::vector<std::string> numbered(int count) {
   std::vector<std::string> out;
   for (int n = 1; n <= count; ++n) out.push_back(std::to_string(n));
@@ -94,9 +74,10 @@ TEST(SymbolUnits, EveryReaderAndEveryOutputPlacesUnitsSideBySide) {
       continue;
     }
     TempDir tmp;
+    if (source.altium) write_sample_component("schlib/simple.SchLib", "Multipart 1", tmp.file("Multipart.SchLib"));
     const std::string json = tmp.file("part.json");
     const CliRun imported =
-        source.altium ? run_cli({"import-altium", multipart_schlib(tmp), "--mpn", "P", "--out", json})
+        source.altium ? run_cli({"import-altium", tmp.file("Multipart.SchLib"), "--mpn", "P", "--out", json})
                       : run_cli({"import-kicad", "--sym", source.sym, "--fp", data_path("kicad/soic8_v6.kicad_mod"),
                                  "--mpn", "P", "--out", json});
     ASSERT_EQ(imported.code, 0) << imported.err;
