@@ -157,6 +157,7 @@ void expect_carried(const part::ZeltLbrPart& original, const part::ZeltLbrPart& 
     EXPECT_NEAR(pad.drill_mm, was.drill_mm, kMm);
     EXPECT_EQ(pad.rotation, was.rotation);
     EXPECT_EQ(pad.shape, stored_shape(was));
+    EXPECT_EQ(pad.corner_ratio, was.shape == "roundrect" ? was.corner_ratio : std::nullopt);
   }
   expect_items(footprint_items(back.footprint.graphics), footprint_items(original.footprint.graphics), kMm);
 }
@@ -181,6 +182,7 @@ TEST(AltiumRoundTrip, BothExportsReadBackWithWhatTheRecordsHold) {
     pin["y"] = moved[i][1];
     pin["length"] = moved[i][2];
   }
+  metric["footprint"]["pads"][1]["corner_ratio"] = 0.1;  // a roundrect pad
   write_file(dir.file("metric.json"), metric.dump());
 
   for (const std::string name : {"example", "rich", "metric"}) {
