@@ -349,6 +349,26 @@ std::vector<GraphicBlock> drawn_blocks(const std::vector<std::string_view>& bloc
   return drawn;
 }
 
+// A footprint polygon (pin-1 marks, filled shapes): a filled EAGLE polygon
+// when KiCad fills it, else its closed outline. Arc segments inside are
+// skipped like the reader skips them.
+void append_footprint_polygon(std::string& out, const GraphicBlock& g) {
+  static const TextPattern kXy(R"re(\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
+  static const TextPattern kFilled(R"re(\(fill\s+(?:solid|yes)\s*\))re");
+  std::vector<LbrPoint> points;
+  MatchIterator it(kXy, g.block);
+  while (auto m = it.next()) points.push_back({number_or((*m)[1], 0), -number_or((*m)[2], 0)});
+  if (points.size() < 3) return;
+  if (first_match(kFilled, g.block)) {
+    out += "  <polygon width=\"" + g.width + "\" layer=\"" + std::to_string(g.layer) + "\">\n";
+    for (const auto& p : points) out += "   <vertex x=\"" + f4(p.x) + "\" y=\"" + f4(p.y) + "\"/>\n";
+    out += "  </polygon>\n";
+    return;
+  }
+  for (std::size_t i = 0; i < points.size(); ++i)
+    append_wire(out, points[i], points[(i + 1) % points.size()], g.width, g.layer);
+}
+
 std::string footprint_graphics(std::string_view text, const std::vector<std::string_view>& lines) {
   static const TextPattern kCenter(R"re(\(center\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
   static const TextPattern kStart(R"re(\(start\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
@@ -384,6 +404,7 @@ std::string footprint_graphics(std::string_view text, const std::vector<std::str
     auto points = arc_from_three_points(*s, *m, *e);
     for (std::size_t i = 0; i + 1 < points.size(); ++i) append_wire(out, points[i], points[i + 1], g.width, g.layer);
   }
+  for (const auto& g : drawn_blocks(sexpr_blocks(text, "fp_poly"))) append_footprint_polygon(out, g);
   return out;
 }
 
