@@ -23,21 +23,6 @@ namespace zelt::altium {
 
 namespace {
 
-// LocationCount: an unsigned decimal with an optional '+'; anything else,
-// including a number beyond 64 bits, counts 0.
-std::uint64_t parse_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return 0;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // LineWidth in mils: 10 when absent or not a number.
 double line_width(std::string_view record) {
   const auto text = record_property(record, "LineWidth");
@@ -166,7 +151,9 @@ void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState&
   const auto coord = [record](std::string_view key) { return record_property_f64(record, key); };
   const auto points = [record] {
     const auto count = record_property(record, "LocationCount");
-    return polyline_points(record, count ? parse_count(*count) : 0);
+    // An unsigned decimal with an optional '+'; anything else, including a
+    // number beyond 64 bits, counts 0.
+    return polyline_points(record, count ? parse_u64(*count).value_or(0) : 0);
   };
   auto& graphics = symbol.graphics;
   if (*kind == sch_record::kComponent) {
