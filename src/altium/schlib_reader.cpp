@@ -127,6 +127,15 @@ std::vector<part::Point> bezier_points(const std::vector<part::Point>& control) 
   return points;
 }
 
+// How a closed shape is filled: not at all unless IsSolid; with the
+// outline's own colour when its area colour is the same (arrow heads),
+// else with the body's background (Altium's pale fill).
+std::optional<std::string> solid_fill(std::string_view record) {
+  if (!record_flag(record, "IsSolid")) return std::nullopt;
+  const auto colour = record_property(record, "Color"), area = record_property(record, "AreaColor");
+  return std::string(colour && area && *colour == *area ? "outline" : "background");
+}
+
 // What a component's records say beyond the symbol itself, gathered while
 // they are read.
 struct ReadState {
@@ -168,10 +177,12 @@ void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState&
     // Our own earlier files and some of Altium's draw a circle as an
     // elliptical arc all the way round.
     const bool round = whole || std::fabs(end - start) >= 360.0 || (start == 0.0 && end == 360.0);
+    const auto fill = whole ? solid_fill(record) : std::nullopt;
     if (rx != ry) {
-      graphics.emplace_back(part::GraphicPolyline{ellipse_points(cx, cy, rx, ry, start, end), line_width(record)});
+      graphics.emplace_back(
+          part::GraphicPolyline{ellipse_points(cx, cy, rx, ry, start, end), line_width(record), fill});
     } else if (round) {
-      graphics.emplace_back(part::GraphicCircle{cx, cy, rx, line_width(record)});
+      graphics.emplace_back(part::GraphicCircle{cx, cy, rx, line_width(record), fill});
     } else {
       graphics.emplace_back(part::GraphicArc{cx, cy, rx, start, end, line_width(record)});
     }
@@ -187,9 +198,13 @@ void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState&
   } else if (*kind == sch_record::kPolyline || *kind == sch_record::kPolygon) {
     auto outline = points();
     // A polygon's outline closes on its first point.
-    if (*kind == sch_record::kPolygon && outline.size() >= 3 && outline.front() != outline.back())
-      outline.push_back(outline.front());
-    if (outline.size() >= 2) graphics.emplace_back(part::GraphicPolyline{std::move(outline), line_width(record)});
+    std::optional<std::string> fill;
+    if (*kind == sch_record::kPolygon) {
+      if (outline.size() >= 3 && outline.front() != outline.back()) outline.push_back(outline.front());
+      fill = solid_fill(record);
+    }
+    if (outline.size() >= 2)
+      graphics.emplace_back(part::GraphicPolyline{std::move(outline), line_width(record), std::move(fill)});
   } else if (*kind == sch_record::kBezier) {
     auto curve = bezier_points(points());
     if (curve.size() >= 2) graphics.emplace_back(part::GraphicPolyline{std::move(curve), line_width(record)});
