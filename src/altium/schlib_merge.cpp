@@ -136,6 +136,13 @@ Result<SchlibMerge> merge_into_schlib(std::string_view existing, const std::vect
   auto file = CompoundWriter::create();
   if (!file) return fail(std::move(file).error().context("create merged SchLib"));
   const std::string framed_header = frame_text_record(*new_header);
+  // Storages first, each before its children, so empty ones are kept too.
+  for (const auto& entry : reader->walk()) {
+    if (!entry.is_storage || file->has_storage(entry.path)) continue;
+    if (auto made = file->create_storage(entry.path); !made) {
+      return fail(std::move(made).error().context("create storage " + entry.path));
+    }
+  }
   for (const auto& [path, bytes] : *streams) {
     const std::string_view content = path == "/FileHeader" ? std::string_view(framed_header) : bytes;
     if (auto written = write_stream_at_path(*file, path, content); !written) return fail(std::move(written).error());

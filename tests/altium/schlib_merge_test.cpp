@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "altium/cfb_streams.hpp"
+#include "altium/compound_file.hpp"
 #include "altium/schlib_merge.hpp"
 #include "altium/schlib_writer.hpp"
 #include "part/part_file.hpp"
@@ -70,6 +71,26 @@ TEST(SchlibMerge, AddsOnlyWhatIsNewAndCopiesEveryStream) {
   auto again = altium::merge_into_schlib(merged->bytes, {symbol("A"), symbol("B", "2")});
   ASSERT_TRUE(again);
   EXPECT_EQ(again->bytes, merged->bytes);
+}
+
+// Every storage of the existing library is copied, an empty one too.
+TEST(SchlibMerge, EmptyStoragesAreCopied) {
+  const auto streams = *altium::read_cfb_streams(library({symbol("A")}));
+  auto file = altium::CompoundWriter::create();
+  ASSERT_TRUE(file);
+  for (const auto& [path, bytes] : streams) ASSERT_TRUE(altium::write_stream_at_path(*file, path, bytes));
+  for (const char* path : {"/S", "/S/T", "/S/T/U"}) ASSERT_TRUE(file->create_storage(path)) << path;
+  auto existing = file->finish();
+  ASSERT_TRUE(existing) << existing.error().to_string();
+  auto merged = altium::merge_into_schlib(*existing, {symbol("B")});
+  ASSERT_TRUE(merged) << merged.error().to_string();
+  auto reader = altium::CompoundReader::open(merged->bytes);
+  ASSERT_TRUE(reader);
+  std::vector<std::string> storages;
+  for (const auto& entry : reader->walk()) {
+    if (entry.is_storage && entry.path.starts_with("/S")) storages.push_back(entry.path);
+  }
+  EXPECT_EQ(storages, (std::vector<std::string>{"/S", "/S/T", "/S/T/U"}));
 }
 
 TEST(SchlibMerge, StorageNamesThatAreTakenOrEmpty) {
