@@ -42,10 +42,12 @@ Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, 
   out.symbol.designator_prefix.emplace("U");
   out.footprint.name = std::string(mpn);
   if (parts) *parts = 0;
-  const auto read_symbol = [parts](const CfbStreams& streams) { return read_schlib_symbol(streams, parts); };
-  if (auto read = read_component(schlib, read_symbol, out.symbol); !read) {
+  SchlibComponent component{out.symbol, {}};
+  const auto read_symbol = [parts](const CfbStreams& streams) { return read_schlib_component(streams, parts); };
+  if (auto read = read_component(schlib, read_symbol, component); !read) {
     return fail(std::move(read).error());
   }
+  out.symbol = std::move(component.symbol);
   // The footprint the symbol links to, when the library holds it.
   const std::string wanted = out.symbol.footprint.value_or("");
   const auto read_footprint = [&wanted](const CfbStreams& streams) { return read_pcblib_footprint(streams, wanted); };
@@ -54,6 +56,9 @@ Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, 
   }
 
   if (!out.symbol.footprint && !out.footprint.name.empty()) out.symbol.footprint = out.footprint.name;
+  // A footprint read alone names the part: files named after an empty
+  // symbol name would be hidden files no library tool loads.
+  if (out.symbol.name.empty()) out.symbol.name = out.footprint.name;
   std::unordered_set<std::string_view> pads;
   for (const auto& pad : out.footprint.pads) pads.insert(pad.number);
   for (const auto& pin : out.symbol.pins) {
@@ -64,7 +69,7 @@ Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, 
   out.mpn = mpn.empty() ? out.symbol.name : std::string(mpn);
   out.manufacturer = find_parameter(out.symbol.parameters, "Manufacturer");
   out.package = find_parameter(out.symbol.parameters, "Package");
-  out.value = find_parameter(out.symbol.parameters, "Value");
+  out.value = component.value.empty() ? find_parameter(out.symbol.parameters, "Value") : std::move(component.value);
   out.provenance = nlohmann::json::object({{"source", "altium_decode"}});
   return out;
 }

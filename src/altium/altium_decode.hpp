@@ -11,10 +11,12 @@
 
 namespace zelt::altium {
 
-// Without SchLib bytes the symbol is an empty one named `mpn`; without
-// PcbLib bytes the footprint is. The part's mpn is `mpn`, or the symbol's
-// name when `mpn` is empty. `parts`, when given, gets the number of parts of
-// a multi-part symbol, which are placed side by side.
+// Without SchLib bytes the symbol is an empty one named `mpn`, or the
+// footprint's name when `mpn` is empty; without PcbLib bytes the footprint
+// is named `mpn`. The part's mpn is `mpn`, or the symbol's name when `mpn`
+// is empty. The value is the symbol's literal Comment, else its Value
+// parameter. `parts`, when given, gets the number of parts of a multi-part
+// symbol, which are placed side by side.
 Result<part::ZeltLbrPart> decode_altium(std::optional<std::string_view> schlib, std::optional<std::string_view> pcblib,
                                         std::string_view mpn, std::size_t* parts = nullptr);
 

@@ -79,7 +79,9 @@ Result<std::string> write_intlib(const part::ZeltLbrPart& part, const part::Symb
   if (!packed_pcblib) return fail(std::move(packed_pcblib).error());
 
   std::string parameters(1, '\0');
-  append_text_record(parameters, "Comment=*|Component Kind=Standard|Description=" + description +
+  // The Comment is the component's value, as in the symbol.
+  append_text_record(parameters, "Comment=" + (part.value.empty() ? std::string("*") : part.value) +
+                                     "|Component Kind=Standard|Description=" + description +
                                      "|Footprint=" + footprint);
   append_text_record(parameters, "Height=0mil|Pad Count=" + std::to_string(part.footprint.pads.size()));
 

@@ -93,9 +93,12 @@ struct PadSizeAndShape {
   static constexpr std::size_t kSlotLength = 263;    // u32, the slot's length; the hole size is its width
   static constexpr std::size_t kSlotRotation = 267;  // f64 degrees, relative to the pad
   static constexpr std::size_t kTopAltShape = 532;
+  static constexpr std::size_t kTopCornerRadius = 564;  // percent of half the shorter side
+  static constexpr std::size_t kSize = 651;             // with one layer entry after the per-layer tables
 };
 
-// Pad-shape codes.
+// Pad-shape codes. Rounded rectangles are only an alternative shape: the
+// pad itself is round.
 inline constexpr std::uint8_t kPadRound = 1;
 inline constexpr std::uint8_t kPadRectangle = 2;
 inline constexpr std::uint8_t kPadRoundedRectangle = 9;

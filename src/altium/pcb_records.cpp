@@ -44,26 +44,40 @@ std::string arc_body() {
   return body;
 }
 
-// The size-and-shape block of a slotted pad: every inner layer the pad's size
-// and shape, then the slot (its width is the pad's hole size), no hole
-// offsets, each layer's alternative shape the pad's own with no corner
-// radius, and no layer entries after the per-layer tables.
-std::string slot_block(std::uint32_t w, std::uint32_t h, std::uint8_t shape, const part::Pad& pad) {
+// The size-and-shape block, as Altium writes it for a slot or a rounded
+// rectangle: every inner layer the pad's size and shape, the slot's hole
+// shape, length and direction, no hole offsets, then per layer the
+// alternative shape and the corner radius in percent of half the shorter
+// side. A rounded rectangle adds the top layer's entry of the same.
+std::string size_and_shape_block(std::uint32_t w, std::uint32_t h, std::uint8_t shape, const part::Pad& pad, bool slot,
+                                 bool rounded) {
   constexpr std::size_t kInnerLayers = 29, kLayers = 32;
   const bool along_y = part::hole_h(pad) > part::hole_w(pad);
+  const auto percent =
+      static_cast<std::uint8_t>(std::lround(std::clamp(part::corner_ratio_or_default(pad) * 200.0, 0.0, 100.0)));
   std::string block;
+  block.reserve(PadSizeAndShape::kSize);
   for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, w);
   for (std::size_t i = 0; i < kInnerLayers; ++i) push_u32_le(block, h);
   block.append(kInnerLayers, static_cast<char>(shape));
   push_u8(block, 0);
-  push_u8(block, kHoleSlot);
-  push_u32_le(block, convert_size(std::max(part::hole_w(pad), part::hole_h(pad))));
-  push_f64_le(block, along_y ? 90.0 : 0.0);
+  push_u8(block, slot ? kHoleSlot : 0);
+  push_u32_le(block, slot ? convert_size(std::max(part::hole_w(pad), part::hole_h(pad))) : 0);
+  push_f64_le(block, slot && along_y ? 90.0 : 0.0);
   block.append(2 * kLayers * 4, '\0');  // hole offsets x, then y
   push_u8(block, 1);
-  block.append(kLayers, static_cast<char>(shape));
-  block.append(kLayers, '\0');  // corner radii
+  block.append(kLayers, static_cast<char>(rounded ? kPadRoundedRectangle : shape));
+  block.append(kLayers, static_cast<char>(rounded ? percent : 0));
   block.append(kLayers, '\0');
+  if (rounded) {
+    push_u32_le(block, 1);  // one layer entry: its size, layer id, shape, size and radius
+    push_u32_le(block, 15);
+    push_u32_le(block, 0x01800004);
+    push_u8(block, kPadRoundedRectangle);
+    push_u32_le(block, w);
+    push_u32_le(block, h);
+    push_u16_le(block, percent);
+  }
   return block;
 }
 
@@ -155,10 +169,10 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
     put_u32_le_at(geometry, height, h);
   }
   put_u32_le_at(geometry, PadGeometry::kHole, hole);
-  // Round pads with two sizes are ovals: Altium draws them so.
-  const std::uint8_t shape = pad.shape == "circle" || pad.shape == "oval" ? kPadRound
-                             : pad.shape == "roundrect"                   ? kPadRoundedRectangle
-                                                                          : kPadRectangle;
+  // Round pads with two sizes are ovals: Altium draws them so. A rounded
+  // rectangle is a round pad whose size-and-shape block says otherwise.
+  const bool rounded = pad.shape == "roundrect";
+  const std::uint8_t shape = pad.shape == "circle" || pad.shape == "oval" || rounded ? kPadRound : kPadRectangle;
   for (const std::size_t offset : {PadGeometry::kTopShape, PadGeometry::kMiddleShape, PadGeometry::kBottomShape})
     put_u8_at(geometry, offset, shape);
   if (geometry.size() >= PadGeometry::kMinSize) put_f64_le_at(geometry, PadGeometry::kRotation, pad.rotation);
@@ -175,7 +189,7 @@ std::string write_pad_record(std::string_view geometry_model, const part::Pad& p
   push_sized(body, "\x04|&|0");
   push_sized(body, std::string_view("\0", 1));
   push_sized(body, geometry);
-  push_sized(body, slot ? slot_block(w, h, shape, pad) : std::string());
+  push_sized(body, slot || rounded ? size_and_shape_block(w, h, shape, pad, slot, rounded) : std::string());
   std::string record;
   push_u8(record, static_cast<std::uint8_t>(PcbRecordType::kPad));
   record += body;

@@ -112,6 +112,12 @@ void read_pad(ByteSpan name_record, ByteSpan geometry, ByteSpan size_and_shape, 
                 read_f64_le_at(geometry, PadGeometry::kRotation), pad_shape(geometry, size_and_shape)};
   read_slot(size_and_shape, pad);
   read_pad_layers(geometry, pad);
+  // The top layer's corner radius, in percent of half the shorter side; a
+  // quarter of the side is what a pad without the field means.
+  if (pad.shape == "roundrect" && size_and_shape.size() > PadSizeAndShape::kTopCornerRadius) {
+    const double ratio = size_and_shape[PadSizeAndShape::kTopCornerRadius] / 200.0;
+    if (ratio != 0.25) pad.corner_ratio = ratio;
+  }
   footprint.pads.push_back(std::move(pad));
 }
 

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "altium/byte_appender.hpp"
 #include "altium/byte_cursor.hpp"
+#include "altium/pin_record.hpp"
+#include "altium/text_record.hpp"
 #include "base/number_parse.hpp"
 
 namespace zelt::altium {
@@ -35,7 +38,44 @@ std::int32_t rounded(double mils) {
   return static_cast<std::int32_t>(std::lround(mils));
 }
 
+// The three words packed as Altium packs them (zlib at its default level).
+std::string deflate_fraction(const PinFraction& fraction) {
+  std::string words;
+  for (const std::int32_t value : {fraction.x, fraction.y, fraction.length}) push_i32_le(words, value);
+  std::array<Bytef, 64> out{};
+  uLongf size = out.size();
+  if (compress(out.data(), &size, reinterpret_cast<const Bytef*>(words.data()), static_cast<uLong>(words.size())) !=
+      Z_OK)
+    return {};
+  return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+// The tag byte each fraction record opens with.
+constexpr std::uint8_t kFractionTag = 0xD0;
+
 }  // namespace
+
+std::string write_pin_fractions(const std::vector<part::Pin>& pins) {
+  std::string records;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < pins.size(); ++i) {
+    const auto fraction = pin_fraction(pins[i]);
+    if (!fraction) continue;
+    const std::string packed = deflate_fraction(*fraction);
+    std::string body;
+    push_u8(body, kFractionTag);
+    push_pascal_string(body, std::to_string(i));
+    push_u32_le(body, static_cast<std::uint32_t>(packed.size()));
+    body += packed;
+    push_u16_le(records, static_cast<std::uint16_t>(body.size()));
+    push_u8(records, 0);
+    push_u8(records, kBinaryRecordKind);
+    records += body;
+    ++count;
+  }
+  if (count == 0) return {};
+  return frame_text_record("|HEADER=PinFrac|Weight=" + std::to_string(count)) + records;
+}
 
 void apply_pin_fractions(std::string_view stream, std::vector<part::Pin>& pins) {
   ByteCursor cursor(byte_span(stream));

@@ -23,7 +23,9 @@ constexpr std::array<std::array<int, 2>, 4> kDirections{{{1, 0}, {0, 1}, {-1, 0}
 // the pin's own point, which is the rotation index turned half round.
 constexpr unsigned kCodeFlip = 2;
 
-std::int64_t tens(std::int64_t mils) { return std::llround(static_cast<double>(mils) / 10.0); }
+// Whole 10-mil units, cut toward zero as Altium cuts them: the rest of a
+// point off the grid goes to the PinFrac stream with the same sign.
+std::int64_t tens(std::int64_t mils) { return mils / 10; }
 
 struct PinGeometry {
   unsigned rotation_index = 0;        // quarter turns
@@ -31,8 +33,7 @@ struct PinGeometry {
   std::int64_t end_x = 0, end_y = 0;  // 10 mil: the pin's end at the body
 };
 
-// The pin's own point and its length are rounded to the grid first, so the
-// point read back is the grid point nearest the one given.
+// The stored end and the length in whole 10-mil units.
 PinGeometry pin_geometry(const part::Pin& pin, bool clamp) {
   PinGeometry g;
   g.rotation_index = (pin.rotation / 90) & 3;
@@ -40,8 +41,8 @@ PinGeometry pin_geometry(const part::Pin& pin, bool clamp) {
   if (clamp) length = std::clamp<std::int64_t>(length, 0, kMaxLength);
   g.length = tens(length);
   const auto& d = kDirections[g.rotation_index];
-  g.end_x = tens(pin.x) + d[0] * g.length;
-  g.end_y = tens(pin.y) + d[1] * g.length;
+  g.end_x = tens(pin.x + d[0] * length);
+  g.end_y = tens(pin.y + d[1] * length);
   if (clamp) {
     g.end_x = std::clamp(g.end_x, kMinWord, kMaxWord);
     g.end_y = std::clamp(g.end_y, kMinWord, kMaxWord);
@@ -88,6 +89,20 @@ void push_pin_record(std::string& out, const part::Pin& pin, PinLabels labels) {
   push_u8(out, 0);
 }
 
+std::optional<PinFraction> pin_fraction(const part::Pin& pin) {
+  const std::int64_t length = pin.length.value_or(kDefaultPinLength);
+  if (pin.x % 10 == 0 && pin.y % 10 == 0 && length % 10 == 0) return std::nullopt;
+  const PinGeometry g = pin_geometry(pin, true);
+  const auto& d = kDirections[g.rotation_index];
+  // The rest, from the words written, to the pin's true end and length;
+  // bounded so that a pin the record had to clamp still packs.
+  const auto rest = [](std::int64_t mils, std::int64_t word) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>((mils - word * 10) * 10000, INT32_MIN, INT32_MAX));
+  };
+  return PinFraction{rest(pin.x + d[0] * length, g.end_x), rest(pin.y + d[1] * length, g.end_y),
+                     rest(length, g.length)};
+}
+
 Result<void> check_pin_fits(const part::Pin& pin) {
   const std::string label = pin.number.size() <= kMaxText
                                 ? "pin " + pin.number
@@ -105,12 +120,32 @@ Result<void> check_pin_fits(const part::Pin& pin) {
   return {};
 }
 
-std::optional<part::Pin> decode_pin_record(ByteSpan body) {
+namespace {
+
+// Where the fields after the description start; nothing when the body is
+// too short for its fixed fields.
+std::optional<std::size_t> after_description(ByteSpan body) {
   ByteCursor cursor(body);
   if (cursor.take_up_to(PinLayout::kDescription).size() < PinLayout::kDescription) return std::nullopt;
   const std::size_t description = cursor.pascal_string().size();
   const std::size_t at = PinLayout::kDescription + 1 + description;
   if (body.size() < at + PinLayout::kName) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+std::optional<PinLabels> decode_pin_labels(ByteSpan body) {
+  const auto at = after_description(body);
+  if (!at) return std::nullopt;
+  const std::uint8_t flags = body[*at + PinLayout::kFlags];
+  return PinLabels{(flags & kPinShowName) != 0, (flags & kPinShowDesignator) != 0};
+}
+
+std::optional<part::Pin> decode_pin_record(ByteSpan body) {
+  const auto after = after_description(body);
+  if (!after) return std::nullopt;
+  const std::size_t at = *after;
 
   const unsigned code = body[at + PinLayout::kFlags] & kPinOrientationMask;
   const unsigned r = code ^ kCodeFlip;

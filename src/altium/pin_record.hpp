@@ -56,9 +56,18 @@ struct PinLabels {
 
 // Appends the record: u16 body length, 00 01, the body. Values the record
 // cannot hold are clamped and texts cut, so the stream stays well formed;
-// check_pin_fits says beforehand whether that would happen. Positions and
-// the length are rounded to the 10-mil grid.
+// check_pin_fits says beforehand whether that would happen. The end and the
+// length are cut toward zero to the 10-mil grid; pin_fraction gives the rest.
 void push_pin_record(std::string& out, const part::Pin& pin, PinLabels labels = {});
+
+// What a pin record's 10-mil words cannot hold of a pin off the grid: the
+// rest of its stored end's x and y and of its length, in 1/10000 mil.
+struct PinFraction {
+  std::int32_t x = 0, y = 0, length = 0;
+};
+
+// The pin's fraction; nothing when its point and length are on the grid.
+std::optional<PinFraction> pin_fraction(const part::Pin& pin);
 
 // An error naming the pin when its name or number is over 255 bytes, its
 // length is outside 0..327670 mils or its stored end lies beyond the 16-bit
@@ -68,6 +77,10 @@ Result<void> check_pin_fits(const part::Pin& pin);
 // A binary pin record's body; nothing when it is too short for its fixed
 // fields. Texts that are not UTF-8 are read as Windows-1252.
 std::optional<part::Pin> decode_pin_record(ByteSpan body);
+
+// Which labels a binary pin record's flags show; nothing when the body is
+// too short for them.
+std::optional<PinLabels> decode_pin_labels(ByteSpan body);
 
 // The part of a multi-part symbol a pin record belongs to (1 and up), and
 // the display mode it is drawn in (0 the normal one); zeros past the end.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "altium/windows_1252.hpp"
 #include "base/number_parse.hpp"
 #include "base/text.hpp"
 
@@ -17,6 +18,13 @@ std::optional<std::string_view> record_property(std::string_view record, std::st
     return record.substr(value, end == std::string_view::npos ? std::string_view::npos : end - value);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> record_text(std::string_view record, std::string_view key) {
+  auto value = record_property(record, "%UTF8%" + std::string(key));
+  if (!value) value = record_property(record, key);
+  if (!value) return std::nullopt;
+  return utf8_or_windows_1252(*value);
 }
 
 bool record_flag(std::string_view record, std::string_view key) {

@@ -2,6 +2,7 @@
 // The |KEY=VALUE text records of Altium schematic libraries.
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zelt::altium {
@@ -10,6 +11,11 @@ namespace zelt::altium {
 // end; nothing when the key is absent. Keys are compared ignoring ASCII
 // case: Altium writes them either way ("|Location.X=", "|LOCATION.X=").
 std::optional<std::string_view> record_property(std::string_view record, std::string_view key);
+
+// The text of a key: the value of "%UTF8%<key>" when the record holds one
+// (Altium writes the ANSI text under the key and a UTF-8 copy beside it),
+// else the key's own value; bytes that are not UTF-8 read as Windows-1252.
+std::optional<std::string> record_text(std::string_view record, std::string_view key);
 
 // True when the key's value is "T" (either case).
 bool record_flag(std::string_view record, std::string_view key);

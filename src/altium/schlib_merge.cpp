@@ -7,6 +7,7 @@
 #include "altium/byte_cursor.hpp"
 #include "altium/cfb_streams.hpp"
 #include "altium/compound_file.hpp"
+#include "altium/pin_fractions.hpp"
 #include "altium/schlib_writer.hpp"
 #include "altium/text_record.hpp"
 #include "base/text.hpp"
@@ -146,6 +147,9 @@ Result<SchlibMerge> merge_into_schlib(std::string_view existing, const std::vect
     if (storage != wanted) merge.renamed.push_back({added[j]->name, wanted, storage});
     if (auto written = write_stream_at_path(*file, "/" + storage + "/Data", data[j]); !written)
       return fail(std::move(written).error());
+    if (const std::string fractions = write_pin_fractions(added[j]->pins); !fractions.empty())
+      if (auto written = write_stream_at_path(*file, "/" + storage + "/PinFrac", fractions); !written)
+        return fail(std::move(written).error());
   }
   auto bytes = file->finish();
   if (!bytes) return fail(std::move(bytes).error());

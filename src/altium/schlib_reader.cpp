@@ -16,6 +16,7 @@
 #include "altium/text_record.hpp"
 #include "base/number_parse.hpp"
 #include "base/text.hpp"
+#include "part/default_parameters.hpp"
 #include "part/unit_placement.hpp"
 
 namespace zelt::altium {
@@ -99,42 +100,138 @@ std::vector<part::Point> polyline_points(std::string_view record, std::uint64_t 
   return points;
 }
 
-void apply_text_record(std::string_view record, part::Symbol& symbol) {
+constexpr double kPi = 3.14159265358979323846;
+
+// The point at `degrees` on the ellipse of radii rx and ry about (cx, cy).
+part::Point ellipse_point(double cx, double cy, double rx, double ry, double degrees) {
+  const double t = degrees * kPi / 180.0;
+  return {cx + rx * std::cos(t), cy + ry * std::sin(t)};
+}
+
+// An ellipse's outline from `start` to `end` degrees (counter-clockwise),
+// one point every 5 degrees at most: close enough to draw for any size a
+// symbol has.
+std::vector<part::Point> ellipse_points(double cx, double cy, double rx, double ry, double start, double end) {
+  double sweep = std::fmod(end - start, 360.0);
+  if (sweep <= 0.0) sweep += 360.0;
+  const int steps = std::max(2, static_cast<int>(std::ceil(sweep / 5.0)));
+  std::vector<part::Point> points;
+  points.reserve(static_cast<std::size_t>(steps) + 1);
+  for (int i = 0; i <= steps; ++i) points.push_back(ellipse_point(cx, cy, rx, ry, start + sweep * i / steps));
+  return points;
+}
+
+// A bezier's points: the first, then per cubic segment (three more control
+// points) eight points along it. Fewer than four points are drawn straight.
+std::vector<part::Point> bezier_points(const std::vector<part::Point>& control) {
+  if (control.size() < 4) return control;
+  constexpr int kSteps = 8;
+  std::vector<part::Point> points{control.front()};
+  points.reserve(1 + (control.size() - 1) / 3 * kSteps);
+  for (std::size_t i = 0; i + 3 < control.size(); i += 3) {
+    const auto& p0 = control[i];
+    const auto& p1 = control[i + 1];
+    const auto& p2 = control[i + 2];
+    const auto& p3 = control[i + 3];
+    for (int step = 1; step <= kSteps; ++step) {
+      const double t = static_cast<double>(step) / kSteps, u = 1.0 - t;
+      const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      points.push_back({a * p0[0] + b * p1[0] + c * p2[0] + d * p3[0], a * p0[1] + b * p1[1] + c * p2[1] + d * p3[1]});
+    }
+  }
+  return points;
+}
+
+// What a component's records say beyond the symbol itself, gathered while
+// they are read.
+struct ReadState {
+  std::string comment;
+  std::string description;
+  bool footprint_current = false;  // the linked model is the one marked current
+  std::size_t pins = 0, names_hidden = 0, numbers_hidden = 0;
+};
+
+void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState& state) {
   const auto kind = record_property(record, "RECORD");
   if (!kind) return;
   const auto coord = [record](std::string_view key) { return record_property_f64(record, key); };
-  if (*kind == sch_record::kComponent) {
-    if (const auto name = record_property(record, "LibReference")) symbol.name = std::string(*name);
-  } else if (*kind == sch_record::kRectangle) {
-    symbol.graphics.emplace_back(part::GraphicRect{coord("Location.X"), coord("Location.Y"), coord("Corner.X"),
-                                                   coord("Corner.Y"), line_width(record),
-                                                   record_flag(record, "IsSolid")});
-  } else if (*kind == sch_record::kEllipse) {
-    symbol.graphics.emplace_back(
-        part::GraphicCircle{coord("Location.X"), coord("Location.Y"), coord("Radius"), line_width(record)});
-  } else if (*kind == sch_record::kArc) {
-    symbol.graphics.emplace_back(part::GraphicArc{coord("Location.X"), coord("Location.Y"), coord("Radius"),
-                                                  angle(record, "StartAngle", 0.0), angle(record, "EndAngle", 360.0),
-                                                  line_width(record)});
-  } else if (*kind == sch_record::kPolyline) {
+  const auto points = [record] {
     const auto count = record_property(record, "LocationCount");
-    auto points = polyline_points(record, count ? parse_count(*count) : 0);
-    if (points.size() >= 2) symbol.graphics.emplace_back(part::GraphicPolyline{std::move(points), line_width(record)});
+    return polyline_points(record, count ? parse_count(*count) : 0);
+  };
+  auto& graphics = symbol.graphics;
+  if (*kind == sch_record::kComponent) {
+    if (auto name = record_text(record, "LibReference")) symbol.name = std::move(*name);
+    if (auto description = record_text(record, "ComponentDescription")) state.description = std::move(*description);
+  } else if (*kind == sch_record::kRectangle || *kind == sch_record::kRoundRectangle) {
+    graphics.emplace_back(part::GraphicRect{coord("Location.X"), coord("Location.Y"), coord("Corner.X"),
+                                            coord("Corner.Y"), line_width(record), record_flag(record, "IsSolid")});
+  } else if (*kind == sch_record::kLine) {
+    graphics.emplace_back(part::GraphicPolyline{
+        {{coord("Location.X"), coord("Location.Y")}, {coord("Corner.X"), coord("Corner.Y")}}, line_width(record)});
+  } else if (*kind == sch_record::kEllipse || *kind == sch_record::kEllipticalArc) {
+    // An ellipse is a whole one; an elliptical arc runs between its angles.
+    // Equal radii make a circle or an arc of one; others are drawn along
+    // the outline.
+    const double cx = coord("Location.X"), cy = coord("Location.Y"), rx = coord("Radius");
+    const double ry = record_property(record, "SecondaryRadius") ? coord("SecondaryRadius") : rx;
+    const bool whole = *kind == sch_record::kEllipse;
+    const double start = whole ? 0.0 : angle(record, "StartAngle", 0.0);
+    const double end = whole ? 360.0 : angle(record, "EndAngle", 360.0);
+    // Our own earlier files and some of Altium's draw a circle as an
+    // elliptical arc all the way round.
+    const bool round = whole || std::fabs(end - start) >= 360.0 || (start == 0.0 && end == 360.0);
+    if (rx != ry) {
+      graphics.emplace_back(part::GraphicPolyline{ellipse_points(cx, cy, rx, ry, start, end), line_width(record)});
+    } else if (round) {
+      graphics.emplace_back(part::GraphicCircle{cx, cy, rx, line_width(record)});
+    } else {
+      graphics.emplace_back(part::GraphicArc{cx, cy, rx, start, end, line_width(record)});
+    }
+  } else if (*kind == sch_record::kArc || *kind == sch_record::kPie) {
+    const double cx = coord("Location.X"), cy = coord("Location.Y"), r = coord("Radius");
+    const double start = angle(record, "StartAngle", 0.0), end = angle(record, "EndAngle", 360.0);
+    graphics.emplace_back(part::GraphicArc{cx, cy, r, start, end, line_width(record)});
+    if (*kind == sch_record::kPie) {
+      // A pie's two radii close the slice.
+      graphics.emplace_back(part::GraphicPolyline{
+          {ellipse_point(cx, cy, r, r, start), {cx, cy}, ellipse_point(cx, cy, r, r, end)}, line_width(record)});
+    }
+  } else if (*kind == sch_record::kPolyline || *kind == sch_record::kPolygon) {
+    auto outline = points();
+    // A polygon's outline closes on its first point.
+    if (*kind == sch_record::kPolygon && outline.size() >= 3 && outline.front() != outline.back())
+      outline.push_back(outline.front());
+    if (outline.size() >= 2) graphics.emplace_back(part::GraphicPolyline{std::move(outline), line_width(record)});
+  } else if (*kind == sch_record::kBezier) {
+    auto curve = bezier_points(points());
+    if (curve.size() >= 2) graphics.emplace_back(part::GraphicPolyline{std::move(curve), line_width(record)});
   } else if (*kind == sch_record::kDesignator) {
-    if (const auto text = record_property(record, "Text")) {
+    if (const auto text = record_text(record, "Text")) {
       std::string_view prefix = *text;
       while (!prefix.empty() && prefix.back() == '?') prefix.remove_suffix(1);
       symbol.designator_prefix = std::string(prefix);
     }
   } else if (*kind == sch_record::kParameter) {
-    const auto name = record_property(record, "Name");
-    const auto text = record_property(record, "Text");
-    if (name && text && *name != "Comment" && !text->empty() && *text != "*") {
-      symbol.parameters.push_back(
-          part::Parameter{std::string(*name), std::string(*text), !record_flag(record, "IsHidden")});
+    auto name = record_text(record, "Name");
+    auto text = record_text(record, "Text");
+    if (name && text && ascii_iequals(*name, "Comment")) {
+      state.comment = std::move(*text);
+    } else if (name && text && !text->empty() && *text != "*") {
+      symbol.parameters.push_back(part::Parameter{std::move(*name), std::move(*text), !record_flag(record, "IsHidden")});
     }
   } else if (*kind == sch_record::kModel) {
-    if (const auto model = record_property(record, "ModelName")) symbol.footprint = std::string(*model);
+    // A symbol lists its footprints and its simulation and other models
+    // alike; the footprint in use is the PCB model marked current, else the
+    // first PCB model listed.
+    const auto type = record_property(record, "ModelType");
+    if (!type || !ascii_iequals(*type, "PCBLIB") || state.footprint_current) return;
+    const bool current = record_flag(record, "IsCurrent");
+    if (symbol.footprint && !current) return;
+    if (auto model = record_text(record, "ModelName")) {
+      symbol.footprint = std::move(*model);
+      state.footprint_current = current;
+    }
   }
 }
 
@@ -143,6 +240,7 @@ void apply_text_record(std::string_view record, part::Symbol& symbol) {
 // until the PinFrac stream, which counts them so, has been applied.
 struct ComponentRecords {
   part::Symbol symbol;
+  std::string value;  // the Comment, when it is literal text
   std::vector<part::UnitPlace> pin_places;
   std::vector<part::UnitPlace> graphic_places;
 };
@@ -167,6 +265,7 @@ ComponentRecords decode_records(std::string_view data, std::string name) {
   part::Symbol& symbol = out.symbol;
   symbol.name = std::move(name);
   symbol.designator_prefix.emplace("U");
+  ReadState state;
   ByteCursor cursor(byte_span(data));
   while (cursor.remaining() >= 4) {
     // Three bytes of length (records past 64 KB use the third) and the kind.
@@ -178,34 +277,49 @@ ComponentRecords decode_records(std::string_view data, std::string name) {
         symbol.pins.push_back(std::move(*pin));
         const PinOwner owner = decode_pin_owner(body);
         out.pin_places.push_back(unit_place(owner.part, owner.display_mode));
+        const auto labels = decode_pin_labels(body);
+        ++state.pins;
+        state.names_hidden += labels && !labels->name ? 1 : 0;
+        state.numbers_hidden += labels && !labels->designator ? 1 : 0;
       }
       continue;
     }
     std::string_view text = as_chars(body);
     text = text.substr(0, text.find('\0'));
     if (text.empty() || text.front() != '|') continue;
-    const std::string record = utf8_lossy(text);
-    apply_text_record(record, symbol);
+    // Texts are decoded key by key: a record may hold Windows-1252 values
+    // beside their UTF-8 copies.
+    apply_text_record(text, symbol, state);
     // Whatever the record drew, of whatever kind, belongs to its part.
-    out.graphic_places.resize(symbol.graphics.size(), text_record_place(record));
+    out.graphic_places.resize(symbol.graphics.size(), text_record_place(text));
   }
+  // Pin labels hidden on every pin are hidden for the symbol: the record
+  // holds one setting for all its pins.
+  if (state.pins > 0 && state.names_hidden == state.pins) symbol.pin_names_hidden = true;
+  if (state.pins > 0 && state.numbers_hidden == state.pins) symbol.pin_numbers_hidden = true;
+  if (!state.description.empty())
+    part::push_parameter_if_absent(symbol.parameters, "Description", state.description, false);
+  // "*" leaves the value to the design; "=Name" points at another
+  // parameter. Any other text is the value itself.
+  if (!state.comment.empty() && state.comment != "*" && !state.comment.starts_with("="))
+    out.value = std::move(state.comment);
   return out;
 }
 
 // Keeps the normal display mode and puts the parts side by side.
-part::Symbol arrange(ComponentRecords records, std::size_t* parts) {
+SchlibComponent arrange(ComponentRecords records, std::size_t* parts) {
   const std::size_t placed = part::arrange_units(records.symbol, records.pin_places, records.graphic_places);
   if (parts) *parts = placed;
-  return std::move(records.symbol);
+  return SchlibComponent{std::move(records.symbol), std::move(records.value)};
 }
 
 }  // namespace
 
 part::Symbol decode_schlib_records(std::string_view data, std::string name) {
-  return arrange(decode_records(data, std::move(name)), nullptr);
+  return arrange(decode_records(data, std::move(name)), nullptr).symbol;
 }
 
-part::Symbol decode_schlib_component(const CfbStreams& streams, const DataStream& data, std::size_t* parts) {
+SchlibComponent decode_schlib_component(const CfbStreams& streams, const DataStream& data, std::size_t* parts) {
   ComponentRecords records = decode_records(data.bytes, data.name);
   std::string fractions(data.path.substr(0, data.path.size() - std::string_view("Data").size()));
   fractions += "PinFrac";
@@ -215,10 +329,16 @@ part::Symbol decode_schlib_component(const CfbStreams& streams, const DataStream
   return arrange(std::move(records), parts);
 }
 
-Result<part::Symbol> read_schlib_symbol(const CfbStreams& streams, std::size_t* parts) {
+Result<SchlibComponent> read_schlib_component(const CfbStreams& streams, std::size_t* parts) {
   const auto data = choose_data_stream(streams, LibraryKind::SchLib);
   if (!data) return fail("SchLib has no component Data stream");
   return decode_schlib_component(streams, *data, parts);
+}
+
+Result<part::Symbol> read_schlib_symbol(const CfbStreams& streams, std::size_t* parts) {
+  auto component = read_schlib_component(streams, parts);
+  if (!component) return fail(std::move(component).error());
+  return std::move(component->symbol);
 }
 
 }  // namespace zelt::altium

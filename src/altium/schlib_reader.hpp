@@ -12,6 +12,17 @@
 
 namespace zelt::altium {
 
+// A component: its symbol, and its value when the Comment parameter gives
+// one as literal text.
+struct SchlibComponent {
+  part::Symbol symbol;
+  std::string value;
+};
+
+// The first component; "SchLib has no component Data stream" when the
+// library holds none. `parts` as below.
+Result<SchlibComponent> read_schlib_component(const CfbStreams& streams, std::size_t* parts = nullptr);
+
 // The first component's symbol; "SchLib has no component Data stream" when
 // the library holds none. `parts`, when given, gets the number of parts of
 // a multi-part symbol (below).
@@ -27,7 +38,7 @@ part::Symbol decode_schlib_records(std::string_view data, std::string name);
 // off the 10-mil grid by the PinFrac stream beside it when there is one.
 // `data.path` ends with "/Data". `parts`, when given, gets how many parts
 // hold something.
-part::Symbol decode_schlib_component(const CfbStreams& streams, const DataStream& data,
-                                     std::size_t* parts = nullptr);
+SchlibComponent decode_schlib_component(const CfbStreams& streams, const DataStream& data,
+                                        std::size_t* parts = nullptr);
 
 }  // namespace zelt::altium

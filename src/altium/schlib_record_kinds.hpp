@@ -7,9 +7,15 @@
 namespace zelt::altium::sch_record {
 
 inline constexpr std::string_view kComponent = "1";
+inline constexpr std::string_view kBezier = "5";
 inline constexpr std::string_view kPolyline = "6";
-inline constexpr std::string_view kEllipse = "11";
+inline constexpr std::string_view kPolygon = "7";
+inline constexpr std::string_view kEllipse = "8";
+inline constexpr std::string_view kPie = "9";
+inline constexpr std::string_view kRoundRectangle = "10";
+inline constexpr std::string_view kEllipticalArc = "11";
 inline constexpr std::string_view kArc = "12";
+inline constexpr std::string_view kLine = "13";
 inline constexpr std::string_view kRectangle = "14";
 inline constexpr std::string_view kDesignator = "34";
 inline constexpr std::string_view kParameter = "41";

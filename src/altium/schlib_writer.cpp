@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "altium/compound_file.hpp"
+#include "altium/pin_fractions.hpp"
 #include "altium/pin_record.hpp"
 #include "altium/schlib_record_kinds.hpp"
 #include "altium/text_record.hpp"
@@ -136,8 +137,15 @@ DataStream encode_component(const part::Symbol& symbol) {
                 "|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=5|Color=8388608|FontID=1|Text=" +
                 symbol.designator_prefix.value_or("U") + "?|Name=Designator|ReadOnlyState=1|UniqueID=" + data.uid(34),
             "the designator");
+  // The Comment is what Altium shows as the component's value.
+  std::string comment = "*";
+  for (const auto& parameter : symbol.parameters)
+    if (ascii_iequals(parameter.name, "Value") && !parameter.value.empty()) {
+      comment = parameter.value;
+      break;
+    }
   data.text(sch_record::head(sch_record::kParameter) +
-                "|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=-15|Color=8388608|FontID=1|Text=*"
+                "|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=-15|Color=8388608|FontID=1|Text=" + comment +
                 "|Name=Comment|UniqueID=" +
                 data.uid(41),
             "the comment");
@@ -235,6 +243,10 @@ Result<std::string> write_schlib(const std::vector<part::Symbol>& symbols) {
       return fail(std::move(made).error().context("create storage " + storage));
     if (auto written = create_and_write_stream(*file, storage + "/Data", streams[i]); !written)
       return fail(std::move(written).error());
+    // Pins off the 10-mil grid keep the rest of their place beside the records.
+    if (const std::string fractions = write_pin_fractions(symbols[i].pins); !fractions.empty())
+      if (auto written = create_and_write_stream(*file, storage + "/PinFrac", fractions); !written)
+        return fail(std::move(written).error());
   }
   return file->finish();
 }

@@ -10,6 +10,7 @@ namespace zelt::eagle {
 
 // The layers the writers draw on and the readers look for by number.
 inline constexpr int kTopLayer = 1;
+inline constexpr int kBottomLayer = 16;
 inline constexpr int kTPlaceLayer = 21;
 inline constexpr int kBPlaceLayer = 22;
 inline constexpr int kTNamesLayer = 25;

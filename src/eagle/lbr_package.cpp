@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 #include "base/number_format.hpp"
@@ -12,6 +14,7 @@
 #include "eagle/arc_from_three_points.hpp"
 #include "eagle/layer_table.hpp"
 #include "eagle/sexpr_blocks.hpp"
+#include "part/pad_layers.hpp"
 
 namespace zelt::eagle {
 
@@ -27,6 +30,8 @@ struct ModPad {
   double width = 0, height = 0;
   double corner_ratio = 0.25;  // a roundrect's corner radius over its short side
   bool smd = false;
+  // The pad as the part record sees it on a board: hole, slot, layers.
+  part::Pad board;
 };
 
 struct Box {
@@ -48,7 +53,121 @@ struct Box {
 std::string f4(double v) { return format_fixed(v, 4); }
 std::string f3(double v) { return format_fixed(v, 3); }
 
-std::optional<ModPad> read_pad(std::string_view block) {
+// ---- what a board needs beyond the copper: holes, slots, paste and mask ----
+
+// The pad's hole, slot and layer names, kept as the part record keeps them so
+// the layer rules are the record's own. A slot (drill oval w h) drills its
+// width; its outline goes on the milling layer.
+void read_board_fields(std::string_view block, std::string_view type, ModPad& pad) {
+  static const TextPattern kOval(R"re(\(drill\s+oval\s+([\d.]+)(?:\s+([\d.]+))?)re");
+  static const TextPattern kLayers(R"re(\(layers((?:\s+(?:"[^"]*"|[^ \t\n\v\f\r()"]+))*)\s*\))re");
+  static const TextPattern kName(R"re("([^"]*)"|([^ \t\n\v\f\r"]+))re");
+  part::Pad& board = pad.board;
+  if (type == "thru_hole" || type == "np_thru_hole") {
+    if (auto oval = first_match(kOval, block)) {
+      const double w = number_or((*oval)[1], 0);
+      const double h = oval->has(2) ? number_or((*oval)[2], w) : w;
+      board.drill_mm = w;
+      if (h != w) board.drill_h_mm = h;
+      if (w > 0 && h > 0) pad.drill = std::min(w, h);
+    } else {
+      board.drill_mm = pad.drill.value_or(0);
+    }
+    if (type == "np_thru_hole" && board.drill_mm > 0) board.plated = false;
+  }
+  if (auto layers = first_match(kLayers, block)) {
+    std::vector<std::string> names;
+    MatchIterator it(kName, (*layers)[1]);
+    while (auto m = it.next()) names.emplace_back(m->has(1) ? (*m)[1] : (*m)[2]);
+    part::set_pad_layers(board, std::move(names));
+  }
+}
+
+// EAGLE's angle spelling: "90", "12.5".
+std::string degrees(double v) {
+  std::string text = format_fixed(v, 1);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
+// Solder-side pads sit on Bottom; what the pad keeps closed says cream="no"
+// (no paste) and stop="no" (no mask opening).
+bool smd_on_back(const ModPad& pad) {
+  const part::PadLayers layers = part::pad_layers(pad.board);
+  return !layers.front.copper && layers.back.copper;
+}
+
+std::string board_attributes(const ModPad& pad) {
+  const part::PadLayers layers = part::pad_layers(pad.board);
+  if (!pad.smd) return layers.front.mask || layers.back.mask ? "" : " stop=\"no\"";
+  const part::PadSide& side = smd_on_back(pad) ? layers.back : layers.front;
+  std::string out;
+  if (!side.mask) out += " stop=\"no\"";
+  if (!side.paste) out += " cream=\"no\"";
+  return out;
+}
+
+// A slot's outline on Milling (46): two straight sides and two half turns
+// around the hole's centre, along the pad's turn.
+void append_slot_outline(std::string& out, const ModPad& pad) {
+  const double w = part::hole_w(pad.board), h = part::hole_h(pad.board);
+  if (!(w > 0) || !(h > 0) || w == h) return;
+  const double turn = (pad.rotation + (h > w ? 90.0 : 0.0)) * std::numbers::pi / 180.0;
+  const double r = std::min(w, h) / 2, a = std::max(w, h) / 2 - r;
+  const LbrPoint c{pad.x, -pad.y};
+  const LbrPoint u{std::cos(turn), std::sin(turn)}, n{-u.y, u.x};
+  const auto at = [&](double along, double across) {
+    return LbrPoint{c.x + along * u.x + across * n.x, c.y + along * u.y + across * n.y};
+  };
+  const LbrPoint p[] = {at(a, r), at(-a, r), at(-a, -r), at(a, -r)};
+  for (int i = 0; i < 4; ++i) {
+    const LbrPoint from = p[i], to = p[(i + 1) % 4];
+    out += "  <wire x1=\"" + f4(from.x) + "\" y1=\"" + f4(from.y) + "\" x2=\"" + f4(to.x) + "\" y2=\"" + f4(to.y) +
+           "\" width=\"0\" layer=\"46\"" + (i % 2 == 1 ? " curve=\"180\"" : "") + "/>\n";
+  }
+}
+
+// A window in the paste or mask without copper, filled on tCream/bCream or
+// tStop/bStop.
+void append_window(std::string& out, const ModPad& pad) {
+  const part::PadLayers layers = part::pad_layers(pad.board);
+  for (const auto& [opens, layer] : {std::pair{layers.front.paste, 31}, std::pair{layers.back.paste, 32},
+                                     std::pair{layers.front.mask, 29}, std::pair{layers.back.mask, 30}}) {
+    if (!opens) continue;
+    if (pad.kicad_shape == "circle") {
+      out += "  <circle x=\"" + f4(pad.x) + "\" y=\"" + f4(-pad.y) + "\" radius=\"" + f4(pad.width / 2) +
+             "\" width=\"0\" layer=\"" + std::to_string(layer) + "\"/>\n";
+      continue;
+    }
+    out += "  <rectangle x1=\"" + f4(pad.x - pad.width / 2) + "\" y1=\"" + f4(-pad.y - pad.height / 2) + "\" x2=\"" +
+           f4(pad.x + pad.width / 2) + "\" y2=\"" + f4(-pad.y + pad.height / 2) + "\" layer=\"" + std::to_string(layer) +
+           "\"";
+    double turned = std::fmod(pad.rotation, 360.0);
+    if (turned < 0) turned += 360.0;
+    if (turned != 0) out += " rot=\"R" + degrees(turned) + "\"";
+    out += "/>\n";
+  }
+}
+
+std::optional<ModPad> read_pad_fields(std::string_view block);
+
+// Bare holes as EAGLE holes, windows without copper as filled shapes, and
+// the milling outline of every slot.
+void append_board_items(std::string& out, std::string_view footprint_text) {
+  for (auto block : sexpr_blocks(footprint_text, "pad")) {
+    auto pad = read_pad_fields(block);
+    if (!pad) continue;
+    if (part::is_bare_hole(pad->board)) {
+      out += "  <hole x=\"" + f4(pad->x) + "\" y=\"" + f4(-pad->y) + "\" drill=\"" +
+             f4(std::min(part::hole_w(pad->board), part::hole_h(pad->board))) + "\"/>\n";
+    } else if (part::is_aperture(pad->board)) {
+      append_window(out, *pad);
+    }
+    if (part::has_hole(pad->board)) append_slot_outline(out, *pad);
+  }
+}
+
+std::optional<ModPad> read_pad_fields(std::string_view block) {
   static const TextPattern kHead(R"re(^\(pad\s+(?:"([^"]*)"|(\S+))\s+(\S+)\s+(\S+))re");
   static const TextPattern kAt(R"re(\(at\s+(-?[\d.]+)\s+(-?[\d.]+)(?:\s+(-?[\d.]+))?\s*\))re");
   static const TextPattern kSize(R"re(\(size\s+(-?[\d.]+)\s+(-?[\d.]+)\s*\))re");
@@ -59,7 +178,6 @@ std::optional<ModPad> read_pad(std::string_view block) {
   if (!head || !at || !size) return std::nullopt;
   ModPad pad;
   pad.name = std::string(head->has(1) ? (*head)[1] : (*head)[2]);
-  if (pad.name.empty()) return std::nullopt;  // mounting holes carry no name
   pad.smd = (*head)[3] == "smd";
   pad.kicad_shape = std::string((*head)[4]);
   pad.x = number_or((*at)[1], 0);
@@ -74,6 +192,16 @@ std::optional<ModPad> read_pad(std::string_view block) {
     static const TextPattern kRatio(R"re(\(roundrect_rratio\s+(-?[\d.]+)\s*\))re");
     if (auto ratio = first_match(kRatio, block)) pad.corner_ratio = number_or((*ratio)[1], pad.corner_ratio);
   }
+  read_board_fields(block, (*head)[3], pad);
+  return pad;
+}
+
+// The pads that become package pads: named ones with copper. Bare holes and
+// windows without copper are drawn by append_board_items instead.
+std::optional<ModPad> read_pad(std::string_view block) {
+  auto pad = read_pad_fields(block);
+  if (!pad || pad->name.empty()) return std::nullopt;  // mounting holes carry no name
+  if (part::is_bare_hole(pad->board) || part::is_aperture(pad->board)) return std::nullopt;
   return pad;
 }
 
@@ -138,7 +266,7 @@ void append_pad(std::string& out, const ModPad& pad) {
     out += "  <smd name=\"";
     append_xml_escaped(out, pad.name);
     out += "\" x=\"" + f4(pad.x) + "\" y=\"" + f4(-pad.y) + "\" dx=\"" + f4(pad.width) + "\" dy=\"" + f4(pad.height) +
-           "\" " + std::string(layer_attribute<kTopLayer>);
+           "\" " + std::string(smd_on_back(pad) ? layer_attribute<kBottomLayer> : layer_attribute<kTopLayer>);
     if (auto roundness = smd_roundness(pad)) out += " roundness=\"" + std::to_string(*roundness) + "\"";
   } else {
     double drill = pad.drill.value_or(0.6 * std::min(pad.width, pad.height));
@@ -150,6 +278,7 @@ void append_pad(std::string& out, const ModPad& pad) {
     rotation += shape.extra_rotation;
   }
   out += pad_rotation_attribute(rotation);
+  out += board_attributes(pad);
   out += "/>\n";
 }
 
@@ -220,6 +349,26 @@ std::vector<GraphicBlock> drawn_blocks(const std::vector<std::string_view>& bloc
   return drawn;
 }
 
+// A footprint polygon (pin-1 marks, filled shapes): a filled EAGLE polygon
+// when KiCad fills it, else its closed outline. Arc segments inside are
+// skipped like the reader skips them.
+void append_footprint_polygon(std::string& out, const GraphicBlock& g) {
+  static const TextPattern kXy(R"re(\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
+  static const TextPattern kFilled(R"re(\(fill\s+(?:solid|yes)\s*\))re");
+  std::vector<LbrPoint> points;
+  MatchIterator it(kXy, g.block);
+  while (auto m = it.next()) points.push_back({number_or((*m)[1], 0), -number_or((*m)[2], 0)});
+  if (points.size() < 3) return;
+  if (first_match(kFilled, g.block)) {
+    out += "  <polygon width=\"" + g.width + "\" layer=\"" + std::to_string(g.layer) + "\">\n";
+    for (const auto& p : points) out += "   <vertex x=\"" + f4(p.x) + "\" y=\"" + f4(p.y) + "\"/>\n";
+    out += "  </polygon>\n";
+    return;
+  }
+  for (std::size_t i = 0; i < points.size(); ++i)
+    append_wire(out, points[i], points[(i + 1) % points.size()], g.width, g.layer);
+}
+
 std::string footprint_graphics(std::string_view text, const std::vector<std::string_view>& lines) {
   static const TextPattern kCenter(R"re(\(center\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
   static const TextPattern kStart(R"re(\(start\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
@@ -255,6 +404,7 @@ std::string footprint_graphics(std::string_view text, const std::vector<std::str
     auto points = arc_from_three_points(*s, *m, *e);
     for (std::size_t i = 0; i + 1 < points.size(); ++i) append_wire(out, points[i], points[i + 1], g.width, g.layer);
   }
+  for (const auto& g : drawn_blocks(sexpr_blocks(text, "fp_poly"))) append_footprint_polygon(out, g);
   return out;
 }
 
@@ -271,6 +421,7 @@ void append_footprint_package(std::string& out, const LbrSymbol& symbol, std::st
   append_xml_escaped(out, symbol.name);
   out += "</description>\n";
   for (const auto& pad : pads) append_pad(out, pad);
+  append_board_items(out, text);
 
   const auto lines = sexpr_blocks(text, "fp_line");
   const Box box = outline_box(lines, pads);

@@ -453,7 +453,7 @@ void LocalServer::run() {
       try {
         impl.io.run();
         return;
-      } catch (const std::exception&) {
+      } catch (...) {
       }
     }
   });

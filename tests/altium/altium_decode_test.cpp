@@ -64,7 +64,7 @@ TEST(AltiumPart, AssemblyOfBothHalves) {
   EXPECT_FALSE(both->model_3d);
 
   // A model record names the footprint link; the mpn argument wins.
-  auto linked = decode_altium(schlib_file(named("OPA1") + text_record("|RECORD=45|ModelName=OTHER")),
+  auto linked = decode_altium(schlib_file(named("OPA1") + text_record("|RECORD=45|ModelName=OTHER|ModelType=PCBLIB")),
                               pcblib_file(pcb_data("SO8", "")), "MPN-1");
   EXPECT_EQ(linked->symbol.footprint, "OTHER");
   EXPECT_EQ(linked->mpn, "MPN-1");
@@ -87,7 +87,7 @@ TEST(AltiumPart, LibrariesWithManyComponentsAndForeignRecordsImportTheFirst) {
   // What a library saved by Altium itself holds beside the records read here:
   // more components, more root streams, and record kinds nobody reads.
   const std::string foreign = text_record("|RECORD=4|Location.X=10|Text=label|FontID=1") +
-                              text_record("|RECORD=13|Location.X=0|Corner.X=10") +
+                              text_record("|RECORD=15|Location.X=0|XSize=10") +
                               text_record("|RECORD=2|Name=pin as text|Designator=5") +
                               text_record("|RECORD=44") + text_record("|RECORD=46|OwnerIndex=3") +
                               schlib_record(2, "\x00\x01\x02") + text_record("|RECORD=209|Width=4");
@@ -158,7 +158,7 @@ TEST(AltiumPart, FootprintTheSymbolLinksTo) {
                                          {"/B_C/Data", pcb_data("B/C", pad_record("2", 0, 0, 1, 1, 0, 2, 0))}});
   const std::pair<std::string, std::string> cases[] = {{"B/C", "B/C"}, {"MISSING", "A"}, {"", "A"}};
   for (const auto& [link, footprint] : cases) {
-    const std::string model = link.empty() ? "" : text_record("|RECORD=45|ModelName=" + link);
+    const std::string model = link.empty() ? "" : text_record("|RECORD=45|ModelType=PCBLIB|ModelName=" + link);
     auto part = decode_altium(schlib_file(named("S") + model), pcb, "");
     ASSERT_TRUE(part) << part.error().to_string();
     EXPECT_EQ(part->footprint.name, footprint) << link;

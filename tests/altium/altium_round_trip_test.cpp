@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "part/default_parameters.hpp"
 #include "part/part_file.hpp"
 #include "support/run_cli.hpp"
@@ -122,12 +124,15 @@ void expect_carried(const part::ZeltLbrPart& original, const part::ZeltLbrPart& 
     EXPECT_EQ(pin.number, was.number);
     EXPECT_EQ(pin.name, was.name);
     EXPECT_EQ(pin.rotation, was.rotation % 360);
-    EXPECT_LE(std::abs(*pin.length - was.length.value_or(300)), 5);  // rounded to the 10-mil grid
-    EXPECT_LE(std::abs(pin.x - was.x), 5);
-    EXPECT_LE(std::abs(pin.y - was.y), 5);
+    // Off the 10-mil grid too: the PinFrac stream keeps the rest.
+    EXPECT_EQ(pin.length, was.length.value_or(300));
+    EXPECT_EQ(pin.x, was.x);
+    EXPECT_EQ(pin.y, was.y);
     if (pad_numbers.contains(was.number)) connects.push_back({was.number, was.number});
   }
   EXPECT_EQ(back.connect, connects);
+  EXPECT_EQ(back.symbol.pin_names_hidden.value_or(false), original.symbol.pin_names_hidden.value_or(false));
+  EXPECT_EQ(back.symbol.pin_numbers_hidden.value_or(false), original.symbol.pin_numbers_hidden.value_or(false));
 
   ASSERT_EQ(back.symbol.parameters.size(), written.parameters.size());
   for (std::size_t i = 0; i < written.parameters.size(); ++i)
@@ -152,6 +157,7 @@ void expect_carried(const part::ZeltLbrPart& original, const part::ZeltLbrPart& 
     EXPECT_NEAR(pad.drill_mm, was.drill_mm, kMm);
     EXPECT_EQ(pad.rotation, was.rotation);
     EXPECT_EQ(pad.shape, stored_shape(was));
+    EXPECT_EQ(pad.corner_ratio, was.shape == "roundrect" ? was.corner_ratio : std::nullopt);
   }
   expect_items(footprint_items(back.footprint.graphics), footprint_items(original.footprint.graphics), kMm);
 }
@@ -163,8 +169,23 @@ TEST(AltiumRoundTrip, BothExportsReadBackWithWhatTheRecordsHold) {
                       dir.file("example.json")});
   ASSERT_EQ(run.code, 0) << run.err;
   write_file(dir.file("rich.json"), read_file(data_path("consumer/rich.zelt-lbr.json")));
+  // Pins drawn on a metric grid, off the 10-mil one, and labels hidden.
+  auto metric = nlohmann::json::parse(read_file(dir.file("rich.json")));
+  metric["mpn"] = "METRIC-1";
+  metric["symbol"]["name"] = "METRIC-1";
+  metric["symbol"]["pin_names_hidden"] = true;
+  metric["symbol"]["pin_numbers_hidden"] = true;
+  const int moved[][3] = {{-405, 197, 102}, {-394, 3, 154}, {1, -401, 99}, {404, 196, 127}};
+  for (std::size_t i = 0; i < std::size(moved); ++i) {
+    auto& pin = metric["symbol"]["pins"][i];
+    pin["x"] = moved[i][0];
+    pin["y"] = moved[i][1];
+    pin["length"] = moved[i][2];
+  }
+  metric["footprint"]["pads"][1]["corner_ratio"] = 0.1;  // a roundrect pad
+  write_file(dir.file("metric.json"), metric.dump());
 
-  for (const std::string name : {"example", "rich"}) {
+  for (const std::string name : {"example", "rich", "metric"}) {
     SCOPED_TRACE(name);
     const std::string part_path = dir.file(name + ".json");
     auto original = part::read_part_file(part_path);

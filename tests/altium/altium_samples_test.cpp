@@ -13,6 +13,7 @@
 #include "altium/altium_decode.hpp"
 #include "altium/cfb_streams.hpp"
 #include "altium/pcblib_reader.hpp"
+#include "altium/pin_fractions.hpp"
 #include "altium/schlib_merge.hpp"
 #include "altium/schlib_reader.hpp"
 #include "altium/schlib_writer.hpp"
@@ -120,7 +121,7 @@ TEST(AltiumSamples, PinsWhereAltiumsReportsPutThem) {
     SCOPED_TRACE(c.component);
     const auto streams = altium::read_cfb_streams(read_file(sample(c.library)));
     ASSERT_TRUE(streams) << streams.error().to_string();
-    const part::Symbol symbol = altium::decode_schlib_component(*streams, component_data(*streams, c.component));
+    const part::Symbol symbol = altium::decode_schlib_component(*streams, component_data(*streams, c.component)).symbol;
     EXPECT_EQ(symbol.name, c.component);
 
     std::vector<part::Pin> expected;
@@ -192,6 +193,41 @@ TEST(AltiumSamples, PadsAndGraphicsWhereAltiumsReportsPutThem) {
     }
     EXPECT_EQ(footprint->pads.size(), pads);
     EXPECT_EQ(footprint->graphics.size(), graphics);
+  }
+}
+
+// What Altium keeps beside the pins: the Comment as the value unless it is
+// "*", the description as a parameter, and a PinFrac stream. Written again
+// from the pins read, the stream is Altium's byte for byte where the pins
+// lie on whole mils; pins placed to a thousandth of a mil (Position) come
+// back to the nearest mil, as the part record holds them.
+TEST(AltiumSamples, ValueDescriptionAndPinFractionsAsAltiumWroteThem) {
+  NEED_SAMPLES();
+  struct Case {
+    std::string component, value, description;
+    bool fractions, whole_mils;
+  };
+  const Case cases[] = {
+      {"Position", "", "", true, false},
+      {"CombinedPins", "", "Single passive pin at (0,0) with 0 rotation", true, true},
+      {"Multipart 1", "Multipart component", "Sample multipart component", false, true},
+      {"Multimode 1", "Multimodal part", "Sample multiview component", false, true},
+  };
+  const auto streams = altium::read_cfb_streams(read_file(sample("schlib/simple.SchLib")));
+  ASSERT_TRUE(streams) << streams.error().to_string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.component);
+    const auto data = component_data(*streams, c.component);
+    const auto component = altium::decode_schlib_component(*streams, data);
+    EXPECT_EQ(component.value, c.value);
+    EXPECT_EQ(altium::find_parameter(component.symbol.parameters, "Description"), c.description);
+    const auto altiums = streams->find(std::string(data.path.substr(0, data.path.size() - 4)) + "PinFrac");
+    ASSERT_EQ(altiums != streams->end(), c.fractions);
+    const std::string ours = altium::write_pin_fractions(component.symbol.pins);
+    if (c.whole_mils) EXPECT_EQ(ours, c.fractions ? altiums->second : "");
+    auto on_grid = altium::decode_schlib_records(data.bytes, "").pins;
+    altium::apply_pin_fractions(ours, on_grid);
+    EXPECT_EQ(on_grid, component.symbol.pins);
   }
 }
 

@@ -106,8 +106,9 @@ TEST(ExportAltiumCommand, WritesBothLibrariesThatOlefileReads) {
   }
 }
 
-// No output goes unnamed: without an mpn the files take the symbol's name
-// (or "part"), and a footprint without a name is stored under the symbol's.
+// No output goes unnamed: without an mpn the files take the symbol's name,
+// else the footprint's (or "part"), and a footprint without a name is
+// stored under the symbol's. The KiCad export names its files alike.
 TEST(ExportAltiumCommand, NamesForWhatThePartLeavesEmpty) {
   TempDir dir;
   struct Case {
@@ -120,7 +121,8 @@ TEST(ExportAltiumCommand, NamesForWhatThePartLeavesEmpty) {
   };
   const Case cases[] = {
       {no_mpn, "RICH-42", "RICH-42.IntLib", "/QFN-9/Data"},
-      {without(no_mpn, "RICH-42"), "part", "part.IntLib", "/QFN-9/Data"},
+      {without(no_mpn, "RICH-42"), "QFN-9", "QFN-9.IntLib", "/QFN-9/Data"},
+      {without(without(no_mpn, "RICH-42"), "QFN-9"), "part", "part.IntLib", "/part/Data"},
       {without(rich_part(), "QFN-9"), "RICH-42", "RICH-42.IntLib", "/RICH-42/Data"},
   };
   for (const auto& c : cases) {
@@ -133,6 +135,9 @@ TEST(ExportAltiumCommand, NamesForWhatThePartLeavesEmpty) {
     run = run_cli({"export-intlib", "p.json"}, {.cwd = dir.path()});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("OK: wrote " + c.intlib + " (")) << run.out;
+    run = run_cli({"export-kicad", "p.json", "--out-dir", "."}, {.cwd = dir.path()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("OK: wrote ./" + c.files + ".kicad_sym (")) << run.out;
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directory(dir.path());
   }

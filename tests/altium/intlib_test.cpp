@@ -61,7 +61,7 @@ TEST(IntLib, StreamsByteByByte) {
   EXPECT_EQ(*file->read_stream("/Version.Txt"), std::string("\x00\x02\x00\x00\x00", 5));
   EXPECT_EQ(*file->read_stream("/Parameters   .bin"),
             std::string(1, '\0') +
-                framed("Comment=*|Component Kind=Standard|Description=10k 0603|Footprint=F") +
+                framed("Comment=10k|Component Kind=Standard|Description=10k 0603|Footprint=F") +
                 framed("Height=0mil|Pad Count=2"));
 
   const std::pair<const char*, std::string> libraries[] = {{"/SchLib/0.schlib", *altium::write_schlib({part.symbol})},
@@ -137,7 +137,7 @@ TEST(ExportIntlibCommand, OneLibraryWhoseStreamsInflateToTheAltiumExports) {
   const std::string seen =
       olefile_view(dir.file("RICH-42.IntLib"), dir.file("RICH-42.SchLib"), dir.file("RICH-42.PcbLib"));
   // Compressed sizes depend on zlib's version; the other streams do not.
-  for (const char* row : {"LibCrossRef.Txt 160 00\n", "PCBLib/0.pcblib ", "Parameters   .bin 106 00\n",
+  for (const char* row : {"LibCrossRef.Txt 160 00\n", "PCBLib/0.pcblib ", "Parameters   .bin 108 00\n",
                           "SchLib/0.schlib ", "Version.Txt 5 00\n"})
     EXPECT_NE(seen.find(row), std::string::npos) << row << " in\n" << seen;
   const auto first = seen.find(" 02 inflates to the file\n");

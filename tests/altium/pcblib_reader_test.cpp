@@ -25,9 +25,11 @@ Result<part::Footprint> read_footprint(const std::string& data, const std::strin
 TEST(PcbLibRecords, PadsArcsAndTracks) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // Altium's rounded rectangle: a round pad whose size-and-shape
-  // sub-record gives the top layer the rounded-rectangle shape.
+  // sub-record gives the top layer the rounded-rectangle shape and its
+  // corner radius (20 percent of half the shorter side).
   std::string rounded = pad_record("5", 0, 0, 2, 1, 0, 1, 0.0);
-  rounded.replace(rounded.size() - 4, 4, sub_record(std::string(532, '\0') + "\x09" + std::string(63, '\0')));
+  rounded.replace(rounded.size() - 4, 4,
+                  sub_record(std::string(532, '\0') + "\x09" + std::string(31, '\0') + "\x14" + std::string(31, '\0')));
   const std::string records =
       pad_record("4", 0, 0, 2, 1, 0, 1, 0.0) + rounded +
       pad_record("1", 500000, 500000, 200000, 100000, 0, 9, 90.0) +
@@ -40,13 +42,14 @@ TEST(PcbLibRecords, PadsArcsAndTracks) {
   const auto footprint = read_footprint(pcb_data("SOIC8", records));
   ASSERT_TRUE(footprint) << footprint.error().to_string();
   EXPECT_EQ(footprint->name, "SOIC8");
-  const std::vector<part::Pad> pads = {
+  std::vector<part::Pad> pads = {
       {"4", 0, 0, 2 * kMm, kMm, 0, 0, "oval"},  // round with two sizes
       {"5", 0, 0, 2 * kMm, kMm, 0, 0, "roundrect"},
       {"1", 500000 * kMm, -500000 * kMm, 200000 * kMm, 100000 * kMm, 0, 90, "roundrect"},
       {"2", -500000 * kMm, 0, 100000 * kMm, 100000 * kMm, 314961 * kMm, 0, "rect", false},  // plated byte 0
       {"3", 0, 0, kMm, kMm, 0, 0, "circle"},
   };
+  pads[1].corner_ratio = 0.1;
   EXPECT_EQ(footprint->pads, pads);
   const std::vector<F> graphics = {
       part::FpCircle{part::SilkLayer{}, 0, 0, 100000 * kMm, 5000 * kMm},

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "altium/pcblib_reader.hpp"
 #include "altium/text_record.hpp"
 #include "base/assets.hpp"
+#include "support/altium_samples.hpp"
 
 namespace zelt::altium {
 namespace {
@@ -105,13 +108,37 @@ TEST(PcbRecords, PadFromTheModelGeometry) {
             "51 CE 04 00 01 01 01 00 00 00 00 00 80 46 40");  // hole, shapes, 45 degrees
   EXPECT_EQ(g.substr(60), model.substr(60));
 
-  const std::pair<std::string, int> shapes[] = {{"circle", 1}, {"oval", 1}, {"roundrect", 9},
+  const std::pair<std::string, int> shapes[] = {{"circle", 1}, {"oval", 1}, {"roundrect", 1},
                                                 {"rect", 2},   {"Rect", 2}, {"trapezoid", 2}};
   for (const auto& [shape, code] : shapes) {
     const std::string pad = write_pad_record(model, part::Pad{"1", 0, 0, 1, 1, 0, 0, shape});
     EXPECT_EQ(static_cast<unsigned char>(pad[30]), 1) << "no hole: Top Layer";
     EXPECT_EQ(static_cast<unsigned char>(pad[30 + 49]), code) << shape;
   }
+}
+
+// A rounded rectangle is a round pad whose size-and-shape block gives the
+// alternative shape and the corner radius: the block Altium itself wrote for
+// a 0.5 mm square pad with corners of 50 percent.
+TEST(PcbRecords, RoundedRectangleAsAltiumWritesIt) {
+  if (!test::altium_samples_dir()) GTEST_SKIP() << "no shared/altium-samples beside the checkout";
+  std::ifstream in(*test::altium_samples_dir() / "pcblib" / "pads.txt");
+  std::string line, altiums;
+  while (std::getline(in, line))
+    if (line.find("RRect 50%") != std::string::npos) altiums = line.substr(line.rfind(' ') + 1);
+  ASSERT_FALSE(altiums.empty());
+  // The sample's block (its length first) in the pairs `hex` writes.
+  std::string expected;
+  for (std::size_t at = altiums.find("8b020000"); expected.size() < 3 * (PadSizeAndShape::kSize + 4) - 1; at += 2)
+    expected += (expected.empty() ? "" : " ") + altiums.substr(at, 2);
+  for (auto& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string model(202, '\xEE');
+  const std::string pad = write_pad_record(model, part::Pad{"1", 0, 0, 0.5, 0.5, 0, 0, "roundrect"});
+  EXPECT_EQ(static_cast<unsigned char>(pad[30 + 49]), kPadRound);
+  EXPECT_EQ(hex(pad.substr(pad.size() - PadSizeAndShape::kSize - 4)), expected);
+  // Other shapes keep an empty block.
+  const std::string rect = write_pad_record(model, part::Pad{"1", 0, 0, 0.5, 0.5, 0, 0, "rect"});
+  EXPECT_EQ(rect.substr(rect.size() - 4), u32(0));
 }
 
 TEST(PcbRecords, PrimitiveGuids) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 #include "altium/altium_decode.hpp"
@@ -111,7 +112,8 @@ TEST(SchLibRecords, TextRecordsBuildTheSymbol) {
       text_record("|RECORD=41|IsHidden=T|Name=Manufacturer|Text=ACME") +
       text_record("|RECORD=41|Name=Comment|Text=OPA1") + text_record("|RECORD=41|Name=Star|Text=*") +
       text_record("|RECORD=41|Name=Empty|Text=") + text_record("|RECORD=41|Name=NoText") +
-      text_record("|RECORD=45|ModelName=EARLIER") + text_record("|RECORD=45|ModelName=SOIC8") +
+      text_record("|RECORD=45|ModelName=SOIC8|ModelType=PCBLIB") +
+      text_record("|RECORD=45|ModelName=LATER|ModelType=PCBLIB") +
       text_record("|RECORD=99|Location.X=1") + text_record("x|RECORD=1|LibReference=NOPIPE") +
       text_record("|Name=NoKind") + std::string("\x05\x00\x00", 3);
   const auto symbol = read_symbol(data);
@@ -137,6 +139,122 @@ TEST(SchLibRecords, TextRecordsBuildTheSymbol) {
       if (upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
   ASSERT_NE(upper.find("|LIBREFERENCE=OPA1|PARTCOUNT=1"), std::string::npos);
   EXPECT_EQ(read_symbol(upper), symbol);
+}
+
+TEST(SchLibRecords, FootprintIsThePcbModelMarkedCurrentElseTheFirst) {
+  const auto model = [](std::string_view name, std::string_view type, bool current = false) {
+    return text_record("|RECORD=45|ModelName=" + std::string(name) + "|ModelType=" + std::string(type) +
+                       (current ? "|IsCurrent=T" : ""));
+  };
+  struct Case {
+    std::string records;
+    std::optional<std::string> footprint;
+  };
+  const Case cases[] = {
+      {model("SOT23", "PCBLIB") + model("BSS84", "SIM"), "SOT23"},
+      {model("SOT23", "PCBLIB") + model("SOT23_M", "PCBLIB", true) + model("SOT23_L", "PCBLIB"), "SOT23_M"},
+      {model("BSS84", "SIM", true) + model("sot23", "pcblib") + model("X", "PCB3DLib"), "sot23"},
+      {model("A", "PCBLIB", true) + model("B", "PCBLIB", true), "A"},
+      {model("BSS84", "SIM") + text_record("|RECORD=45|ModelName=NOTYPE"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_symbol(c.records).footprint, c.footprint) << c.records;
+}
+
+TEST(SchLibRecords, EveryDrawingKindIsKept) {
+  using part::GraphicArc, part::GraphicCircle, part::GraphicPolyline, part::GraphicRect;
+  struct Case {
+    std::string record;
+    std::vector<G> graphics;
+  };
+  const auto polyline_points = [](const G& g) { return std::get<GraphicPolyline>(g).points; };
+  const Case cases[] = {
+      {"|RECORD=13|Location.X=1|Location.Y=2|Corner.X=3|Corner.Y=4", {GraphicPolyline{{{10, 20}, {30, 40}}, 10}}},
+      // A polygon closes on its first point.
+      {"|RECORD=7|LocationCount=3|X1=0|Y1=0|X2=4|Y2=0|X3=4|Y3=3|IsSolid=T",
+       {GraphicPolyline{{{0, 0}, {40, 0}, {40, 30}, {0, 0}}, 10}}},
+      {"|RECORD=10|Location.X=1|Location.Y=2|Corner.X=3|Corner.Y=4|CornerXRadius=1|IsSolid=T",
+       {GraphicRect{10, 20, 30, 40, 10, true}}},
+      {"|RECORD=8|Location.X=1|Location.Y=1|Radius=2|SecondaryRadius=2|IsSolid=T", {GraphicCircle{10, 10, 20, 10}}},
+      {"|RECORD=11|Location.X=1|Location.Y=1|Radius=2|SecondaryRadius=2|StartAngle=90|EndAngle=180",
+       {GraphicArc{10, 10, 20, 90, 180, 10}}},
+      // A pie is its arc and the two radii that close it.
+      {"|RECORD=9|Location.X=0|Location.Y=0|Radius=1|StartAngle=0|EndAngle=90",
+       {GraphicArc{0, 0, 10, 0, 90, 10}, GraphicPolyline{{{10, 0}, {0, 0}, {10 * std::cos(90 * M_PI / 180), 10 * std::sin(90 * M_PI / 180)}}, 10}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_symbol(text_record(c.record)).graphics, c.graphics) << c.record;
+
+  // Ellipses of two radii, elliptical arcs among them, and beziers are
+  // drawn along their outline.
+  const auto shapes = read_symbol(text_record("|RECORD=8|Location.X=0|Location.Y=0|Radius=4|SecondaryRadius=2") +
+                                  text_record("|RECORD=11|Location.X=0|Location.Y=0|Radius=4|SecondaryRadius=2"
+                                              "|StartAngle=0|EndAngle=90") +
+                                  text_record("|RECORD=5|LocationCount=4|X1=0|Y1=0|X2=0|Y2=3|X3=3|Y3=3|X4=3|Y4=0"))
+                          .graphics;
+  ASSERT_EQ(shapes.size(), 3u);
+  const auto ellipse = polyline_points(shapes[0]);
+  ASSERT_EQ(ellipse.size(), 73u);
+  EXPECT_EQ(ellipse.front(), (part::Point{40, 0}));
+  EXPECT_NEAR(ellipse[18][0], 0, 1e-9);
+  EXPECT_NEAR(ellipse[18][1], 20, 1e-9);
+  const auto arc = polyline_points(shapes[1]);
+  ASSERT_EQ(arc.size(), 19u);
+  EXPECT_NEAR(arc.back()[1], 20, 1e-9);
+  const auto bezier = polyline_points(shapes[2]);
+  ASSERT_EQ(bezier.size(), 9u);
+  EXPECT_EQ(bezier.front(), (part::Point{0, 0}));
+  EXPECT_EQ(bezier[4], (part::Point{15, 22.5}));  // the curve's middle
+  EXPECT_EQ(bezier.back(), (part::Point{30, 0}));
+}
+
+TEST(SchLibRecords, TextsTakeTheirUtf8CopyElseWindows1252) {
+  const std::string data =
+      text_record("|RECORD=1|LibReference=T\xB0" "C|%UTF8%LibReference=T\xC2\xB0" "C|ComponentDescription=-55\xB0" "C") +
+      text_record("|RECORD=41|Name=Range|Text=-55\xB0" "C ~ 125\xB0" "C|%UTF8%Text=-55\xC2\xB0" "C ~ 125\xC2\xB0" "C") +
+      text_record("|RECORD=41|Name=Note|Text=caf\xE9 \x80");
+  const auto symbol = read_symbol(data);
+  EXPECT_EQ(symbol.name, "T\u00B0C");
+  EXPECT_EQ(symbol.parameters,
+            (std::vector<part::Parameter>{{"Range", "-55\u00B0" "C ~ 125\u00B0" "C", true},
+                                          {"Note", "caf\u00E9 \u20AC", true},
+                                          {"Description", "-55\u00B0" "C", false}}));
+}
+
+// The record holds one setting for all pins: pins that all hide a label
+// hide it for the symbol, a mix leaves it unset.
+TEST(SchLibPins, LabelsHiddenOnEveryPinAreHiddenForTheSymbol) {
+  struct Case {
+    std::uint8_t first, second;
+    std::optional<bool> names_hidden, numbers_hidden;
+  };
+  const Case cases[] = {
+      {0x02, 0x02, true, true},
+      {0x12, 0x12, true, std::nullopt},
+      {0x0A, 0x0A, std::nullopt, true},
+      {0x02, 0x1A, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto symbol = read_symbol(pin_record(c.first, 10, 0, 0, "A", "1") + pin_record(c.second, 10, 0, 10, "B", "2"));
+    EXPECT_EQ(symbol.pin_names_hidden, c.names_hidden) << int(c.first) << " " << int(c.second);
+    EXPECT_EQ(symbol.pin_numbers_hidden, c.numbers_hidden) << int(c.first) << " " << int(c.second);
+  }
+  EXPECT_EQ(read_symbol(text_record("|RECORD=1|LibReference=NOPINS")).pin_names_hidden, std::nullopt);
+}
+
+TEST(SchLibRecords, CommentIsTheValueWhenItIsLiteralText) {
+  struct Case {
+    std::string comment;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"|Text=BSS84", "BSS84"}, {"|Text=*", "47k"}, {"|Text==Value", "47k"}, {"", "47k"},
+  };
+  for (const auto& c : cases) {
+    const auto part = decode_altium(schlib_file(text_record("|RECORD=41|Name=Comment" + c.comment) +
+                                                text_record("|RECORD=41|Name=Value|Text=47k")),
+                                    std::nullopt, "");
+    ASSERT_TRUE(part) << part.error().to_string();
+    EXPECT_EQ(part->value, c.value) << c.comment;
+  }
 }
 
 TEST(SchLibRecords, HostileNumbersAndCountsStayBounded) {

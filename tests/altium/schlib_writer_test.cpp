@@ -67,8 +67,10 @@ TEST(PinRecord, FlagsLengthAndEndForEachOrientation) {
       {pin("1", "A", 0, 0, std::nullopt, 0), {}, "1A 1E 00 1E 00 00 00"},  // 300 mils to the right
       {pin("1", "A", 100, 0, 200, 90), {}, "1B 14 00 0A 00 14 00"},
       {pin("1", "A", 0, 0, 100, 270), {}, "19 0A 00 00 00 F6 FF"},
-      {pin("1", "A", 0, 15, 0, 360), {}, "1A 00 00 00 00 02 00"},  // a full turn; y 1.5 rounds away from 0
-      {pin("1", "A", -3, -15, 5, 0), {}, "1A 01 00 01 00 FE FF"},  // off the grid: rounded onto it
+      // A full turn. Off the grid, the end and length are cut toward zero as
+      // Altium cuts them; the rest goes to the PinFrac stream.
+      {pin("1", "A", 0, 15, 0, 360), {}, "1A 00 00 00 00 01 00"},
+      {pin("1", "A", -3, -15, 5, 0), {}, "1A 00 00 00 00 FF FF"},
       {pin("1", "A", 0, 0, 100, 0), {false, true}, "12 0A 00 0A 00 00 00"},  // names hidden
       {pin("1", "A", 0, 0, 100, 0), {true, false}, "0A 0A 00 0A 00 00 00"},  // numbers hidden
       // Nothing spills into the neighbouring fields at the ends of the range.
@@ -99,8 +101,10 @@ TEST(PinRecord, RefusesWhatTheRecordCannotHold) {
       {pin("2", "A", 0, 0, 327680, 180), "pin 2: length 327680 mils is outside the 0..327670 a pin record holds"},
       {pin("2", "A", 0, 0, -10, 0), "pin 2: length -10 mils is outside the 0..327670 a pin record holds"},
       {pin("3", "A", 327680, 0, 0, 0), "pin 3: its end at (327680, 0)" + beyond},
-      {pin("3", "A", 0, 327675, 0, 0), "pin 3: its end at (0, 327680)" + beyond},
-      {pin("4", "A", 2147483647, 0, std::nullopt, 0), "pin 4: its end at (2147483950, 0)" + beyond},
+      {pin("3", "A", 0, 327679, 0, 0), ""},
+      {pin("3", "A", 0, -327689, 0, 0), ""},
+      {pin("3", "A", 0, -327690, 0, 0), "pin 3: its end at (0, -327690)" + beyond},
+      {pin("4", "A", 2147483647, 0, std::nullopt, 0), "pin 4: its end at (2147483940, 0)" + beyond},
   };
   for (const auto& c : cases) {
     auto fits = check_pin_fits(c.pin);
@@ -158,7 +162,8 @@ TEST(ComponentData, RecordsOfASymbolInOrder) {
       "PIN " + hex(pin_record.substr(4)),
       "|RECORD=34|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=5|Color=8388608|FontID=1|Text=U?"
       "|Name=Designator|ReadOnlyState=1|UniqueID=SDABDOJS",
-      "|RECORD=41|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=-15|Color=8388608|FontID=1|Text=*"
+      // The value shows as the Comment, as Altium shows it.
+      "|RECORD=41|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=-15|Color=8388608|FontID=1|Text=10k"
       "|Name=Comment|UniqueID=JDKRABSZ",
       "|RECORD=41|IndexInSheet=-1|OwnerPartId=-1|Location.X=-5|Location.Y=-25|Color=8388608|FontID=1|Text=10k"
       "|Name=Value|UniqueID=EIIHNAWV",
@@ -199,7 +204,7 @@ TEST(ComponentData, GraphicsBodyAndFootprintLinkCases) {
   EXPECT_NE(records[3].find("|RECORD=14|OwnerPartId=1|Location.X=0|Location.Y=0|Corner.X=1|Corner.Y=1|"
                             "LineWidth=1|Color=16711680|AreaColor=11599871|IsSolid=F|"),
             std::string::npos);
-  EXPECT_NE(records[4].find("|RECORD=11|OwnerPartId=1|Location.X=0|Location.X_Frac=50000|Location.Y=0"
+  EXPECT_NE(records[4].find("|RECORD=8|OwnerPartId=1|Location.X=0|Location.X_Frac=50000|Location.Y=0"
                             "|Location.Y_Frac=50000|Radius=0|Radius_Frac=25000|SecondaryRadius=0"
                             "|SecondaryRadius_Frac=25000|LineWidth=1|Color=16711680|"),
             std::string::npos);

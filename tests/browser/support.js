@@ -43,8 +43,11 @@ export async function launchBrowser() {
 }
 
 // Starts `zelt-lbr <args>`; its standard error is collected in `stderr`.
+// The port-forward bridge is pointed at loopback unless a test says
+// otherwise, so no server a test starts ever tries to reach another machine.
 export function startZelt(args, env = {}) {
-  const child = spawn(exe, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  const childEnv = { ...process.env, ZELT_LBR_BRIDGE_HOST: '127.0.0.1', ...env };
+  const child = spawn(exe, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   child.stdoutText = '';
   child.stderrText = '';
   child.stdout.on('data', (d) => { child.stdoutText += d; });

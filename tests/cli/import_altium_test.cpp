@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "altium/intlib_stream.hpp"
+#include "part/part_file.hpp"
 #include "support/altium_records.hpp"
 #include "support/run_cli.hpp"
 
@@ -55,8 +56,13 @@ TEST(ImportAltiumCommand, ThreeRoadsGiveTheSamePart) {
   EXPECT_EQ(run.out, "OK: wrote M.zelt-lbr.json \xE2\x80\x94 2 pins, 0 pads, 0 footprint graphics\n");
   EXPECT_NE(read_file(dir.file("M.zelt-lbr.json")).find("\"footprint\": {\n    \"name\": \"M\",\n    \"pads\": []"),
             std::string::npos);
+  // A .PcbLib alone: the footprint names the part and its symbol.
   run = run_cli({"import-altium", "Y.PCBLIB"}, {.cwd = dir.path()});
-  EXPECT_EQ(run.out, "OK: wrote part.zelt-lbr.json \xE2\x80\x94 0 pins, 2 pads, 1 footprint graphics\n");
+  EXPECT_EQ(run.out, "OK: wrote R0603.zelt-lbr.json \xE2\x80\x94 0 pins, 2 pads, 1 footprint graphics\n");
+  auto alone = part::read_part_file(dir.file("R0603.zelt-lbr.json"));
+  ASSERT_TRUE(alone) << alone.error().to_string();
+  EXPECT_EQ(alone->mpn, "R0603");
+  EXPECT_EQ(alone->symbol.name, "R0603");
 }
 
 TEST(ImportAltiumCommand, FailuresNameTheirCause) {

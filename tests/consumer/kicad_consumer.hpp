@@ -251,6 +251,10 @@ inline LbrContents read_lbr_contents(const std::string& text) {
   input = re2::StringPiece(text);
   while (RE2::FindAndConsume(&input, kPad, &kind, &pad))
     lbr.pads.push_back({xml_unescape(pad), kind == "smd" ? "smd" : "thru_hole", ""});
+  // A bare hole is KiCad's unnamed non-plated pad.
+  static const RE2 kHole(R"re(<hole )re");
+  input = re2::StringPiece(text);
+  while (RE2::FindAndConsume(&input, kHole)) lbr.pads.push_back({"", "np_thru_hole", ""});
 
   static const RE2 kLayer(R"re(<layer number="(\d+)")re");
   static const RE2 kSymbolBody(R"re((?s)<symbol name="[^"]*">(.*?)</symbol>)re");

@@ -4,6 +4,7 @@
 // properties, footprints with their pads and graphics. Deliberately a tiny
 // reader of its own, independent of the program's KiCad reader, so a fault
 // there cannot hide a fault in what KiCad read.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -187,6 +188,74 @@ inline std::optional<FootprintSeen> read_kicad_footprint(std::string_view text) 
     }
   }
   return seen;
+}
+
+// What a board takes from a pad beyond its number: the kind (smd,
+// thru_hole, np_thru_hole), the drill as written ("0.8", "oval 0.6 1.7"),
+// the layers (sorted) and the corner ratio of a rounded rectangle.
+struct PadDetail {
+  std::string number;
+  std::string type;
+  std::string drill;
+  std::vector<std::string> layers;
+  std::string ratio;
+  auto operator<=>(const PadDetail&) const = default;
+};
+
+inline void PrintTo(const PadDetail& p, std::ostream* os) {
+  *os << "[" << p.number << " " << p.type << " drill(" << p.drill << ") layers(";
+  for (const auto& l : p.layers) *os << l << " ";
+  *os << ") ratio(" << p.ratio << ")]";
+}
+
+// The pads of a .kicad_mod text in that detail, sorted; and its drawing
+// items counted by kind and layer ("fp_poly F.Paste").
+inline std::vector<PadDetail> pad_details(std::string_view text) {
+  std::vector<PadDetail> out;
+  auto root = parse_sx(text);
+  if (!root) return out;
+  for (const Sx* pad : root->children("pad")) {
+    PadDetail d{pad->arg(1), pad->arg(2), "", {}, ""};
+    if (const Sx* drill = pad->child("drill")) {
+      for (size_t i = 1; i < drill->items.size(); ++i)
+        if (!drill->items[i].is_list) d.drill += (d.drill.empty() ? "" : " ") + drill->items[i].atom;
+    }
+    if (const Sx* layers = pad->child("layers")) {
+      for (size_t i = 1; i < layers->items.size(); ++i) d.layers.push_back(layers->arg(i));
+      std::sort(d.layers.begin(), d.layers.end());
+    }
+    if (const Sx* ratio = pad->child("roundrect_rratio"); ratio && pad->arg(3) == "roundrect") d.ratio = ratio->arg(1);
+    out.push_back(std::move(d));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+inline std::map<std::string, int> drawings_by_layer(std::string_view text) {
+  std::map<std::string, int> out;
+  auto root = parse_sx(text);
+  if (!root) return out;
+  for (const auto& item : root->items) {
+    const std::string_view head = item.head();
+    if (!head.starts_with("fp_") || head == "fp_text") continue;
+    const Sx* layer = item.child("layer");
+    ++out[std::string(head) + " " + (layer ? layer->arg(1) : "")];
+  }
+  return out;
+}
+
+// Fill types of a symbol's drawing items, counted ("polyline background").
+inline std::map<std::string, int> symbol_fills(const Sx& node) {
+  std::map<std::string, int> out;
+  for (const auto& item : node.items) {
+    if (item.head() == "symbol") {
+      for (const auto& [key, n] : symbol_fills(item)) out[key] += n;
+    } else if (const Sx* fill = item.child("fill")) {
+      const Sx* type = fill->child("type");
+      out[std::string(item.head()) + " " + (type ? type->arg(1) : "")] += 1;
+    }
+  }
+  return out;
 }
 
 }  // namespace zelt::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "eagle/lbr_package.hpp"
 #include "support/run_cli.hpp"
 
 namespace zelt::eagle {
@@ -195,6 +196,37 @@ TEST(LbrWriterDocument, EndsWithTheClosingTagAndNoNewline) {
   const std::string doc = write_lbr(LbrSymbol{}, std::nullopt, std::nullopt, 0.38);
   ASSERT_GE(doc.size(), 8u);
   EXPECT_EQ(doc.substr(doc.size() - 8), "</eagle>");
+}
+
+// A slot drills its width and draws its outline on Milling; a pad on the
+// back sits on Bottom; a paste window without copper is a filled rectangle on
+// tCream, not a pad; a filled footprint polygon is an EAGLE polygon.
+TEST(LbrPackage, SlotsBackPadsAndPasteWindows) {
+  LbrSymbol symbol;
+  symbol.name = "S";
+  const std::string fp =
+      "(footprint \"F\"\n"
+      "  (pad \"S1\" thru_hole oval (at 0 0) (size 1 2.1) (drill oval 0.6 1.7) (layers \"*.Cu\" \"*.Mask\"))\n"
+      "  (pad \"2\" smd rect (at 1 0) (size 1 2) (layers \"B.Cu\" \"B.Paste\" \"B.Mask\"))\n"
+      "  (pad \"\" smd roundrect (at 2 1) (size 1 2) (layers \"F.Paste\") (roundrect_rratio 0.1))\n"
+      "  (pad \"3\" smd rect (at 3 0 90) (size 1 2) (layers \"F.Mask\"))\n"
+      "  (fp_poly (pts (xy 0 0) (xy 1 0) (xy 1 1)) (stroke (width 0.1)) (fill solid) (layer \"F.SilkS\"))\n"
+      ")\n";
+  std::string out;
+  append_package_body(out, symbol, fp);
+  for (const char* line : {
+           "  <pad name=\"S1\" x=\"0.0000\" y=\"-0.0000\" drill=\"0.6000\" ",  // the slot's width
+           "  <wire x1=\"-0.3000\" y1=\"0.5500\" x2=\"-0.3000\" y2=\"-0.5500\" width=\"0\" layer=\"46\"/>\n",
+           "  <wire x1=\"-0.3000\" y1=\"-0.5500\" x2=\"0.3000\" y2=\"-0.5500\" width=\"0\" layer=\"46\" curve=\"180\"/>\n",
+           "  <smd name=\"2\" x=\"1.0000\" y=\"-0.0000\" dx=\"1.0000\" dy=\"2.0000\" layer=\"16\"/>\n",
+           "  <rectangle x1=\"1.5000\" y1=\"-2.0000\" x2=\"2.5000\" y2=\"0.0000\" layer=\"31\"/>\n",
+           "  <rectangle x1=\"2.5000\" y1=\"-1.0000\" x2=\"3.5000\" y2=\"1.0000\" layer=\"29\" rot=\"R90\"/>\n",
+           "  <polygon width=\"0.1000\" layer=\"21\">\n   <vertex x=\"0.0000\" y=\"-0.0000\"/>\n",
+       }) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\nin\n" << out;
+  }
+  EXPECT_EQ(out.find("name=\"3\""), std::string::npos);  // a mask window, not a pad
+  EXPECT_EQ(footprint_pad_count(fp), 2u);
 }
 
 }  // namespace

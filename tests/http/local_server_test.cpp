@@ -89,6 +89,8 @@ class EchoServer {
       : server_([this](const Request& request) {
           ++calls;
           if (request.target == "/throw") throw std::bad_alloc();
+          // Beast throws on a status of four digits, on the transport's thread.
+          if (request.target == "/bad-status") return Response{1000, "text/plain", "", {}};
           std::string echoed = request.method + " " + request.target + " [" + request.body + "]";
           for (const auto& [name, value] : request.headers) {
             if (name == "Range" || name == "Accept-Encoding") echoed += " " + name + "=" + value;
@@ -144,6 +146,8 @@ TEST(LocalServer, AnswersAtTheTransportOrPassesOn) {
        "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain; charset=UTF-8\r\nConnection: close\r\n"
        "Content-Length: 21\r\n\r\ninternal server error",
        true},
+      // A reply that fails on the transport closes its own connection only.
+      {"GET /bad-status HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "", true},
       // Methods nobody routes still reach the handler.
       {"TRACE /state HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: 15\r\n\r\nTRACE /state []", true},

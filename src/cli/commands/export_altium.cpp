@@ -17,6 +17,8 @@ CommandResult<int> run_export_altium(const ExportAltiumArgs& args) {
   const part::ZeltLbrPart& part = *loaded;
   part::Symbol symbol = part::clone_symbol(part.symbol);
   part::add_default_parameters(symbol, part);
+  // A component without a name is one Altium's libraries do not list.
+  if (symbol.name.empty()) symbol.name = altium::export_stem(part);
 
   // Both libraries are made before either is written.
   auto schlib = altium::write_schlib({symbol});

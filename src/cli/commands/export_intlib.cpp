@@ -15,6 +15,8 @@ CommandResult<int> run_export_intlib(const ExportIntlibArgs& args) {
   const part::ZeltLbrPart& part = *loaded;
   part::Symbol symbol = part::clone_symbol(part.symbol);
   part::add_default_parameters(symbol, part);
+  // A component without a name is one Altium's libraries do not list.
+  if (symbol.name.empty()) symbol.name = altium::export_stem(part);
 
   auto intlib = altium::write_intlib(part, symbol);
   if (!intlib) return intlib.error();

@@ -1,3 +1,4 @@
+#include "altium/export_names.hpp"
 #include "base/file_name.hpp"
 #include "base/fs.hpp"
 #include "cli/handlers.hpp"
@@ -19,7 +20,7 @@ CommandResult<int> run_export_kicad(const ExportKicadArgs& args) {
   const std::string sym_text = kicad::kicad_sym_text(symbol);
   const std::string mod_text = kicad::kicad_mod_text(part.footprint);
 
-  const std::string stem = safe_file_name(part.mpn);
+  const std::string stem = safe_file_name(altium::export_stem(part));
   const std::string sym_path = join_path(args.out_dir, stem + ".kicad_sym");
   const std::string mod_path = join_path(args.out_dir, stem + ".kicad_mod");
   if (auto written = write_output_files({{sym_path, sym_text}, {mod_path, mod_text}}); !written) {
