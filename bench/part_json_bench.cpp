@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "part/part_reader.hpp"
 #include "part/part_writer.hpp"
 

@@ -11,6 +11,7 @@ add_executable(make_pcblib_template
   ${CMAKE_SOURCE_DIR}/src/altium/gsf_library.cpp
   ${CMAKE_SOURCE_DIR}/src/altium/pcb_records.cpp
   ${CMAKE_SOURCE_DIR}/src/altium/text_record.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/text.cpp
   ${CMAKE_SOURCE_DIR}/src/part/pad_layers.cpp)
 target_include_directories(make_pcblib_template PRIVATE
   ${CMAKE_BINARY_DIR}/layers/altium ${CMAKE_BINARY_DIR}/layers/part ${CMAKE_BINARY_DIR}/layers/base)

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "altium/cfb_streams.hpp"
 #include "altium/pcblib_reader.hpp"
 #include "altium/schlib_reader.hpp"

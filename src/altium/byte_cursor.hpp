@@ -36,14 +36,19 @@ inline std::uint64_t read_le_at(ByteSpan bytes, std::size_t offset, unsigned wid
   return value;
 }
 
-inline std::uint8_t read_u8_at(ByteSpan bytes, std::size_t offset) {
-  return static_cast<std::uint8_t>(read_le_at(bytes, offset, 1));
-}
 inline std::uint16_t read_u16_le_at(ByteSpan bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(read_le_at(bytes, offset, 2));
 }
 inline std::uint32_t read_u32_le_at(ByteSpan bytes, std::size_t offset) {
   return static_cast<std::uint32_t>(read_le_at(bytes, offset, 4));
+}
+// The same reads over bytes held as text (a compound file's header and
+// directory entries).
+inline std::uint16_t read_u16_le_at(std::string_view bytes, std::size_t offset) {
+  return read_u16_le_at(byte_span(bytes), offset);
+}
+inline std::uint32_t read_u32_le_at(std::string_view bytes, std::size_t offset) {
+  return read_u32_le_at(byte_span(bytes), offset);
 }
 inline std::int32_t read_i32_le_at(ByteSpan bytes, std::size_t offset) {
   return static_cast<std::int32_t>(read_u32_le_at(bytes, offset));

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "altium/byte_cursor.hpp"
+
 namespace zelt::altium {
 namespace {
 
@@ -23,17 +25,6 @@ constexpr std::size_t kMiniSectorSize = 64;
 constexpr std::uint32_t kMiniCutoff = 4096;
 constexpr std::size_t kHeaderListed = 109;  // allocation table sectors the header lists
 constexpr std::uint32_t kFree = 0xFFFFFFFF;
-
-std::uint16_t u16_at(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
 
 // The file as sectors, with its allocation table. Only whole sectors count:
 // libgsf cannot read a sector the file cuts short.
@@ -81,12 +72,14 @@ Result<Layout> read_layout(std::string_view bytes) {
   file.bytes = bytes;
   if (bytes.size() < 512 || bytes.substr(0, 8) != "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
     return fail("not a compound file: no OLE2 signature");
-  const std::uint16_t version = u16_at(bytes, 0x1A);
-  const std::uint16_t shift = u16_at(bytes, 0x1E);
+  const std::uint16_t version = read_u16_le_at(bytes, 0x1A);
+  const std::uint16_t shift = read_u16_le_at(bytes, 0x1E);
   if (!((version == 3 && shift == 9) || (version == 4 && shift == 12)))
     return fail("unsupported compound file version " + std::to_string(version) + " with sector shift " +
                 std::to_string(shift));
-  if (u16_at(bytes, 0x20) != 6) return fail("unsupported mini sector shift " + std::to_string(u16_at(bytes, 0x20)));
+  if (const std::uint16_t mini_shift = read_u16_le_at(bytes, 0x20); mini_shift != 6) {
+    return fail("unsupported mini sector shift " + std::to_string(mini_shift));
+  }
   file.sector_size = std::size_t{1} << shift;
   if (bytes.size() < file.sector_size) return fail("the file ends inside its header sector");
   const std::size_t sectors = (bytes.size() - file.sector_size) / file.sector_size;
@@ -94,11 +87,11 @@ Result<Layout> read_layout(std::string_view bytes) {
   file.sector_count = static_cast<std::uint32_t>(sectors);
   file.owner.assign(file.sector_count, kFree);
 
-  const std::uint32_t fat_count = u32_at(bytes, 0x2C);
-  file.first_dir = u32_at(bytes, 0x30);
-  file.first_mini_fat = u32_at(bytes, 0x3C);
-  std::uint32_t difat = u32_at(bytes, 0x44);
-  const std::uint32_t difat_count = u32_at(bytes, 0x48);
+  const std::uint32_t fat_count = read_u32_le_at(bytes, 0x2C);
+  file.first_dir = read_u32_le_at(bytes, 0x30);
+  file.first_mini_fat = read_u32_le_at(bytes, 0x3C);
+  std::uint32_t difat = read_u32_le_at(bytes, 0x44);
+  const std::uint32_t difat_count = read_u32_le_at(bytes, 0x48);
   if (fat_count > file.sector_count) return fail("the allocation table claims more sectors than the file holds");
   // libgsf reads exactly as many sector lists as the header counts, each
   // into a table sized by the allocation table's own count: the two counts
@@ -109,21 +102,21 @@ Result<Layout> read_layout(std::string_view bytes) {
 
   std::vector<std::uint32_t> fat_sectors;
   for (std::size_t i = 0; i < kHeaderListed && fat_sectors.size() < fat_count; ++i)
-    fat_sectors.push_back(u32_at(bytes, 0x4C + 4 * i));
+    fat_sectors.push_back(read_u32_le_at(bytes, 0x4C + 4 * i));
   const std::uint32_t lists = file.chains++;
   while (fat_sectors.size() < fat_count) {
     if (auto claimed = file.claim(difat, lists, "the allocation table's sector list"); !claimed)
       return fail(std::move(claimed).error());
     const std::string_view list = file.sector(difat);
     for (std::size_t i = 0; i < per_difat && fat_sectors.size() < fat_count; ++i)
-      fat_sectors.push_back(u32_at(list, 4 * i));
-    difat = u32_at(list, 4 * per_difat);
+      fat_sectors.push_back(read_u32_le_at(list, 4 * i));
+    difat = read_u32_le_at(list, 4 * per_difat);
   }
   const std::uint32_t table = file.chains++;
   for (const std::uint32_t id : fat_sectors) {
     if (auto claimed = file.claim(id, table, "the allocation table"); !claimed) return fail(std::move(claimed).error());
     const std::string_view sector = file.sector(id);
-    for (std::size_t at = 0; at < file.sector_size; at += 4) file.fat.push_back(u32_at(sector, at));
+    for (std::size_t at = 0; at < file.sector_size; at += 4) file.fat.push_back(read_u32_le_at(sector, at));
   }
   // Entries past the file's last sector point nowhere.
   if (file.fat.size() > file.sector_count) file.fat.resize(file.sector_count);
@@ -146,15 +139,15 @@ Result<std::string> read_directory(Layout& file) {
 // and including a terminator within the entry's 32, nothing before the
 // terminator is NUL, and surrogates come in pairs.
 bool valid_name(std::string_view entry) {
-  const std::uint16_t length = u16_at(entry, 64);
+  const std::uint16_t length = read_u16_le_at(entry, 64);
   if (length < 4 || length > 64 || length % 2 != 0) return false;
   const std::size_t units = length / 2;
-  if (u16_at(entry, 2 * (units - 1)) != 0) return false;
+  if (read_u16_le_at(entry, 2 * (units - 1)) != 0) return false;
   for (std::size_t i = 0; i + 1 < units; ++i) {
-    const std::uint16_t unit = u16_at(entry, 2 * i);
+    const std::uint16_t unit = read_u16_le_at(entry, 2 * i);
     if (unit == 0) return false;
     if (unit >= 0xD800 && unit < 0xDC00) {
-      const std::uint16_t low = i + 2 < units ? u16_at(entry, 2 * (i + 1)) : 0;
+      const std::uint16_t low = i + 2 < units ? read_u16_le_at(entry, 2 * (i + 1)) : 0;
       if (low < 0xDC00 || low >= 0xE000) return false;
       ++i;
     } else if (unit >= 0xDC00 && unit < 0xE000) {
@@ -168,7 +161,7 @@ bool valid_name(std::string_view entry) {
 std::string name_of(std::string_view entry) {
   std::string name;
   for (std::size_t i = 0; i < 31; ++i) {
-    const std::uint16_t unit = u16_at(entry, 2 * i);
+    const std::uint16_t unit = read_u16_le_at(entry, 2 * i);
     if (unit == 0) break;
     name += unit < 0x80 ? static_cast<char>(unit) : '?';
   }
@@ -181,7 +174,7 @@ Result<void> validate_compound_file(std::string_view bytes) {
   auto layout = read_layout(bytes);
   if (!layout) return fail(std::move(layout).error());
   Layout& file = *layout;
-  if (const std::uint32_t cutoff = u32_at(bytes, 0x38); cutoff != kMiniCutoff)
+  if (const std::uint32_t cutoff = read_u32_le_at(bytes, 0x38); cutoff != kMiniCutoff)
     return fail("unsupported mini stream cutoff " + std::to_string(cutoff));
   auto directory = read_directory(file);
   if (!directory) return fail(std::move(directory).error());
@@ -204,9 +197,9 @@ Result<void> validate_compound_file(std::string_view bytes) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> streams;  // (entry, storage)
   seen[0] = true;
   // libgsf walks the root's sibling links too, yet lists nothing found there.
-  if (u32_at(entry(0), 68) != kNoStream || u32_at(entry(0), 72) != kNoStream)
+  if (read_u32_le_at(entry(0), 68) != kNoStream || read_u32_le_at(entry(0), 72) != kNoStream)
     return fail("the root entry has siblings");
-  std::vector<Pending> stack{{u32_at(entry(0), 76), 2, 0}};
+  std::vector<Pending> stack{{read_u32_le_at(entry(0), 76), 2, 0}};
   while (!stack.empty()) {
     const Pending item = stack.back();
     stack.pop_back();
@@ -222,20 +215,20 @@ Result<void> validate_compound_file(std::string_view bytes) {
     const auto type = static_cast<unsigned char>(e[66]);
     if (type != 1 && type != 2) return fail("a directory entry has the unknown type " + std::to_string(type));
     if (!valid_name(e)) return fail("a directory entry's name is not a terminated UTF-16 name");
-    stack.push_back({u32_at(e, 68), item.depth + 1, item.storage});
-    stack.push_back({u32_at(e, 72), item.depth + 1, item.storage});
+    stack.push_back({read_u32_le_at(e, 68), item.depth + 1, item.storage});
+    stack.push_back({read_u32_le_at(e, 72), item.depth + 1, item.storage});
     if (type == 1) {
       storage_path[item.id] = storage_path[item.storage] + "/" + name_of(e);
-      stack.push_back({u32_at(e, 76), item.depth + 1, item.id});
+      stack.push_back({read_u32_le_at(e, 76), item.depth + 1, item.id});
     } else {
       streams.emplace_back(item.id, item.storage);
     }
   }
 
   // The mini stream (the root entry's own chain) and its allocation table.
-  const std::uint32_t mini_size = u32_at(entry(0), 120);
+  const std::uint32_t mini_size = read_u32_le_at(entry(0), 120);
   if (mini_size > bytes.size()) return fail("the mini stream claims more bytes than the file holds");
-  auto mini_sectors = file.chain(u32_at(entry(0), 116), "the mini stream");
+  auto mini_sectors = file.chain(read_u32_le_at(entry(0), 116), "the mini stream");
   if (!mini_sectors) return fail(std::move(mini_sectors).error());
   if (mini_sectors->size() * file.sector_size < mini_size) return fail("the mini stream: its chain ends early");
   std::vector<std::uint32_t> mini_fat;
@@ -244,7 +237,7 @@ Result<void> validate_compound_file(std::string_view bytes) {
     if (!sectors) return fail(std::move(sectors).error());
     for (const std::uint32_t id : *sectors) {
       const std::string_view table = file.sector(id);
-      for (std::size_t at = 0; at < file.sector_size; at += 4) mini_fat.push_back(u32_at(table, at));
+      for (std::size_t at = 0; at < file.sector_size; at += 4) mini_fat.push_back(read_u32_le_at(table, at));
     }
   }
   std::vector<std::uint32_t> mini_owner(mini_fat.size(), kFree);
@@ -252,9 +245,9 @@ Result<void> validate_compound_file(std::string_view bytes) {
   for (const auto& [id, storage] : streams) {
     const std::string_view e = entry(id);
     const std::string what = "stream " + storage_path[storage] + "/" + name_of(e);
-    const std::uint32_t size = u32_at(e, 120);
+    const std::uint32_t size = read_u32_le_at(e, 120);
     if (size > bytes.size()) return fail(what + " claims more bytes than the file holds");
-    const std::uint32_t start = u32_at(e, 116);
+    const std::uint32_t start = read_u32_le_at(e, 116);
     if (size >= kMiniCutoff) {
       auto sectors = file.chain(start, what);
       if (!sectors) return fail(std::move(sectors).error());
@@ -282,11 +275,11 @@ namespace {
 // The format's sibling order on the raw UTF-16 names: fewer units first,
 // then unit by unit with ASCII letters upper-cased.
 bool stored_name_less(std::string_view a, std::string_view b) {
-  const auto units = [](std::string_view e) { return std::min<std::size_t>(u16_at(e, 64) / 2, 32); };
+  const auto units = [](std::string_view e) { return std::min<std::size_t>(read_u16_le_at(e, 64) / 2, 32); };
   const std::size_t na = units(a), nb = units(b);
   if (na != nb) return na < nb;
   for (std::size_t i = 0; i < na; ++i) {
-    std::uint16_t ca = u16_at(a, 2 * i), cb = u16_at(b, 2 * i);
+    std::uint16_t ca = read_u16_le_at(a, 2 * i), cb = read_u16_le_at(b, 2 * i);
     if (ca >= 'a' && ca <= 'z') ca -= 32;
     if (cb >= 'a' && cb <= 'z') cb -= 32;
     if (ca != cb) return ca < cb;
@@ -345,7 +338,7 @@ Result<void> relink_sibling_trees(std::string& bytes, Link link) {
     const std::uint32_t storage = storages.back();
     storages.pop_back();
     std::vector<std::uint32_t> children;
-    std::vector<std::uint32_t> stack{u32_at(entry(storage), 76)};
+    std::vector<std::uint32_t> stack{read_u32_le_at(entry(storage), 76)};
     while (!stack.empty()) {
       const std::uint32_t at = stack.back();
       stack.pop_back();
@@ -354,8 +347,8 @@ Result<void> relink_sibling_trees(std::string& bytes, Link link) {
       if (seen[at]) return fail("the directory's entries form a loop");
       seen[at] = true;
       children.push_back(at);
-      stack.push_back(u32_at(entry(at), 68));
-      stack.push_back(u32_at(entry(at), 72));
+      stack.push_back(read_u32_le_at(entry(at), 68));
+      stack.push_back(read_u32_le_at(entry(at), 72));
       if (static_cast<unsigned char>(entry(at)[66]) == 1) storages.push_back(at);
     }
     std::stable_sort(children.begin(), children.end(),

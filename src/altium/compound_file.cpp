@@ -2,9 +2,9 @@
 
 #include "altium/compound_directory.hpp"
 #include "altium/gsf_library.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -79,7 +79,7 @@ std::string entry_name(std::string_view name) {
 std::string sibling_key(std::string_view parent, std::string_view name) {
   std::string key(parent);
   key += '/';
-  for (const char c : name) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  key += ascii_uppercase(name);
   return key;
 }
 
@@ -87,8 +87,8 @@ std::string sibling_key(std::string_view parent, std::string_view name) {
 bool directory_order(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size();
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const int ca = std::toupper(static_cast<unsigned char>(a[i]));
-    const int cb = std::toupper(static_cast<unsigned char>(b[i]));
+    const auto ca = static_cast<unsigned char>(ascii_upper(a[i]));
+    const auto cb = static_cast<unsigned char>(ascii_upper(b[i]));
     if (ca != cb) return ca < cb;
   }
   return a < b;
@@ -296,10 +296,8 @@ struct CompoundWriter::Impl {
       std::vector<std::tuple<std::ptrdiff_t, std::string, std::size_t>> children;
       for (const std::size_t child : nodes[index].children) {
         const std::string& name = nodes[child].name;
-        std::string upper;
-        for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         children.emplace_back(std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }),
-                              std::move(upper), child);
+                              ascii_uppercase(name), child);
       }
       std::sort(children.rbegin(), children.rend());
       for (const auto& [characters, upper, child] : children) {

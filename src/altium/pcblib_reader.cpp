@@ -109,7 +109,8 @@ void read_pad(ByteSpan name_record, ByteSpan geometry, ByteSpan size_and_shape, 
   part::Pad pad{utf8_lossy(as_chars(name.pascal_string())), mm_at(geometry, PadGeometry::kX),
                 y_mm_at(geometry, PadGeometry::kY), size_mm_at(geometry, PadGeometry::kTopWidth),
                 size_mm_at(geometry, PadGeometry::kTopHeight), size_mm_at(geometry, PadGeometry::kHole),
-                read_f64_le_at(geometry, PadGeometry::kRotation), pad_shape(geometry, size_and_shape)};
+                read_f64_le_at(geometry, PadGeometry::kRotation), pad_shape(geometry, size_and_shape),
+                {}, {}, {}, {}};
   read_slot(size_and_shape, pad);
   read_pad_layers(geometry, pad);
   // The top layer's corner radius, in percent of half the shorter side; a
@@ -132,7 +133,7 @@ void read_fill(ByteSpan body, part::Footprint& footprint) {
     const double x1 = mm_at(body, FillBody::kX1), x2 = mm_at(body, FillBody::kX2);
     const double y1 = y_mm_at(body, FillBody::kY1), y2 = y_mm_at(body, FillBody::kY2);
     part::Pad pad{"", (x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x2 - x1), std::fabs(y2 - y1), 0.0,
-                  read_f64_le_at(body, FillBody::kRotation), "rect"};
+                  read_f64_le_at(body, FillBody::kRotation), "rect", {}, {}, {}, {}};
     if (!std::isfinite(pad.rotation)) pad.rotation = 0.0;
     pad.layers = std::vector<std::string>{name};
     footprint.pads.push_back(std::move(pad));

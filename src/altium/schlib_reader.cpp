@@ -23,21 +23,6 @@ namespace zelt::altium {
 
 namespace {
 
-// LocationCount: an unsigned decimal with an optional '+'; anything else,
-// including a number beyond 64 bits, counts 0.
-std::uint64_t parse_count(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return 0;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // LineWidth in mils: 10 when absent or not a number.
 double line_width(std::string_view record) {
   const auto text = record_property(record, "LineWidth");
@@ -142,6 +127,15 @@ std::vector<part::Point> bezier_points(const std::vector<part::Point>& control) 
   return points;
 }
 
+// How a closed shape is filled: not at all unless IsSolid; with the
+// outline's own colour when its area colour is the same (arrow heads),
+// else with the body's background (Altium's pale fill).
+std::optional<std::string> solid_fill(std::string_view record) {
+  if (!record_flag(record, "IsSolid")) return std::nullopt;
+  const auto colour = record_property(record, "Color"), area = record_property(record, "AreaColor");
+  return std::string(colour && area && *colour == *area ? "outline" : "background");
+}
+
 // What a component's records say beyond the symbol itself, gathered while
 // they are read.
 struct ReadState {
@@ -157,7 +151,9 @@ void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState&
   const auto coord = [record](std::string_view key) { return record_property_f64(record, key); };
   const auto points = [record] {
     const auto count = record_property(record, "LocationCount");
-    return polyline_points(record, count ? parse_count(*count) : 0);
+    // An unsigned decimal with an optional '+'; anything else, including a
+    // number beyond 64 bits, counts 0.
+    return polyline_points(record, count ? parse_u64(*count).value_or(0) : 0);
   };
   auto& graphics = symbol.graphics;
   if (*kind == sch_record::kComponent) {
@@ -181,10 +177,12 @@ void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState&
     // Our own earlier files and some of Altium's draw a circle as an
     // elliptical arc all the way round.
     const bool round = whole || std::fabs(end - start) >= 360.0 || (start == 0.0 && end == 360.0);
+    const auto fill = whole ? solid_fill(record) : std::nullopt;
     if (rx != ry) {
-      graphics.emplace_back(part::GraphicPolyline{ellipse_points(cx, cy, rx, ry, start, end), line_width(record)});
+      graphics.emplace_back(
+          part::GraphicPolyline{ellipse_points(cx, cy, rx, ry, start, end), line_width(record), fill});
     } else if (round) {
-      graphics.emplace_back(part::GraphicCircle{cx, cy, rx, line_width(record)});
+      graphics.emplace_back(part::GraphicCircle{cx, cy, rx, line_width(record), fill});
     } else {
       graphics.emplace_back(part::GraphicArc{cx, cy, rx, start, end, line_width(record)});
     }
@@ -200,9 +198,13 @@ void apply_text_record(std::string_view record, part::Symbol& symbol, ReadState&
   } else if (*kind == sch_record::kPolyline || *kind == sch_record::kPolygon) {
     auto outline = points();
     // A polygon's outline closes on its first point.
-    if (*kind == sch_record::kPolygon && outline.size() >= 3 && outline.front() != outline.back())
-      outline.push_back(outline.front());
-    if (outline.size() >= 2) graphics.emplace_back(part::GraphicPolyline{std::move(outline), line_width(record)});
+    std::optional<std::string> fill;
+    if (*kind == sch_record::kPolygon) {
+      if (outline.size() >= 3 && outline.front() != outline.back()) outline.push_back(outline.front());
+      fill = solid_fill(record);
+    }
+    if (outline.size() >= 2)
+      graphics.emplace_back(part::GraphicPolyline{std::move(outline), line_width(record), std::move(fill)});
   } else if (*kind == sch_record::kBezier) {
     auto curve = bezier_points(points());
     if (curve.size() >= 2) graphics.emplace_back(part::GraphicPolyline{std::move(curve), line_width(record)});

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_messages.hpp"
+#include "base/number_parse.hpp"
 #include "base/text.hpp"
 
 namespace zelt {
@@ -19,13 +20,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that end a run of plain string content.
 bool stops_string(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Whether an out-of-range decimal text is too large (rather than too small)
 // for a double: the value lies in [10^(m-1), 10^m) for the m computed here.
@@ -370,7 +364,7 @@ bool JsonCursor::decode_hex_escape(std::uint16_t& out) {
   int value = 0;
   bool valid = true;
   for (std::size_t k = 0; k < 4; ++k) {
-    const int digit = hex_value(text_[at_ + k]);
+    const int digit = hex_digit_value(text_[at_ + k]);
     valid = valid && digit >= 0;
     value = value * 16 + (digit < 0 ? 0 : digit);
   }

@@ -121,6 +121,13 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
   return static_cast<std::uint32_t>(*v);
 }
 
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<std::uint64_t> parse_u64(std::string_view text) {
   std::string_view s = text;
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);

@@ -18,4 +18,8 @@ std::optional<std::int32_t> parse_i32(std::string_view text);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 std::optional<std::uint64_t> parse_u64(std::string_view text);
 
+// The value of one hexadecimal digit, either letter case; -1 for any other
+// character.
+int hex_digit_value(char c);
+
 }  // namespace zelt

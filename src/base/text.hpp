@@ -28,6 +28,8 @@ std::string_view trim_unicode(std::string_view text);
 
 char ascii_lower(char c);
 std::string ascii_lowercase(std::string_view text);
+char ascii_upper(char c);
+std::string ascii_uppercase(std::string_view text);
 // Equal after folding A-Z onto a-z only (same length required).
 bool ascii_iequals(std::string_view a, std::string_view b);
 

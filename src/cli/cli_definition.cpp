@@ -13,6 +13,10 @@ namespace zelt::cli {
 
 namespace {
 
+// Validator names attached to options.
+constexpr const char* kPathValidator = "path";
+constexpr const char* kChoicesValidator = "choices";
+
 std::vector<SubcommandSpec> build_specs() {
   constexpr std::string_view kLbrPath = "Path to the .lbr file";
   constexpr std::string_view kPartJson = "Path to the zelt-lbr JSON";
@@ -222,19 +226,22 @@ const std::vector<std::string>& shell_names() {
 
 std::unique_ptr<CLI::App> Cli::command() {
   auto app = std::make_unique<CLI::App>(std::string(kAbout), std::string(kProgramName));
-  app->set_help_flag("-h,--help", "Print help");
+  app->set_help_flag("-h,--help", std::string(kHelpFlagHelp));
   app->set_version_flag("-V,--version", std::string(kProgramName) + " " + std::string(assets::version()),
-                        "Print version");
+                        std::string(kVersionFlagHelp));
   app->require_subcommand(1);
   for (const SubcommandSpec& spec : subcommand_specs()) {
     CLI::App* sub = app->add_subcommand(std::string(spec.name), std::string(spec.about));
-    sub->set_help_flag("-h,--help", "Print help");
+    sub->set_help_flag("-h,--help", std::string(kHelpFlagHelp));
     for (const ArgSpec& arg : spec.args) add_argument(*sub, arg);
   }
   // The automatic `help` subcommand comes last, as in the help listing.
-  CLI::App* help = app->add_subcommand("help", "Print this message or the help of the given subcommand(s)");
-  help->set_help_flag("-h,--help", "Print help");
-  help->add_option("command")->description("Print help for the subcommand(s)")->type_name("COMMAND")->expected(0, 8);
+  CLI::App* help = app->add_subcommand("help", std::string(kHelpCommandAbout));
+  help->set_help_flag("-h,--help", std::string(kHelpFlagHelp));
+  help->add_option(std::string(kHelpCommandArg))
+      ->description(std::string(kHelpCommandArgHelp))
+      ->type_name(std::string(kHelpCommandValueName))
+      ->expected(0, 8);
   return app;
 }
 

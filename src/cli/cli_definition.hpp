@@ -2,8 +2,8 @@
 // The command-line vocabulary: the root command, its 17 subcommands and every
 // argument, declared once in a table. Each row names a subcommand, its about
 // text, its arguments and its handler; the table builds the CLI11 parser
-// (which drives help, usage errors and the completion scripts), reads the
-// parsed values into the handler's own record and dispatches to it.
+// (which drives help and usage errors) and the completion scripts' model,
+// reads the parsed values into the handler's own record and dispatches to it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,9 +66,14 @@ struct SubcommandSpec {
 // The 17 subcommands in declaration order (help listing and dispatch order).
 const std::vector<SubcommandSpec>& subcommand_specs();
 
-// Validator names attached to options; the completion scripts read them back.
-inline constexpr const char* kPathValidator = "path";
-inline constexpr const char* kChoicesValidator = "choices";
+// The flags every command has and the automatic `help` subcommand, which the
+// table does not list: the parser and the completion scripts both add them.
+inline constexpr std::string_view kHelpFlagHelp = "Print help";
+inline constexpr std::string_view kVersionFlagHelp = "Print version";
+inline constexpr std::string_view kHelpCommandAbout = "Print this message or the help of the given subcommand(s)";
+inline constexpr std::string_view kHelpCommandArg = "command";
+inline constexpr std::string_view kHelpCommandValueName = "COMMAND";
+inline constexpr std::string_view kHelpCommandArgHelp = "Print help for the subcommand(s)";
 
 struct Cli {
   // Builds the whole parser: root command, version and help flags, the

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "base/file_name.hpp"
 #include "base/fs.hpp"
 #include "base/json_text.hpp"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/json_text.hpp"
 #include "base/json_value.hpp"
 #include "base/spawn.hpp"

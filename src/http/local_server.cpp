@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "base/fs.hpp"
+#include "base/text.hpp"
 
 namespace zelt::http {
 namespace {
@@ -85,10 +86,6 @@ struct TextBody {
   };
 };
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
-}
-
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -99,7 +96,7 @@ std::string_view trimmed(std::string_view text) {
 bool only_chunked(std::string_view value) {
   while (!value.empty()) {
     const auto comma = value.find(',');
-    if (!equals_ignoring_case(trimmed(value.substr(0, comma)), "chunked")) return false;
+    if (!ascii_iequals(trimmed(value.substr(0, comma)), "chunked")) return false;
     value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
   }
   return true;
@@ -229,14 +226,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const auto& header = parser_->get();
     // Bodies are never inflated: their size could not be bounded before reading.
     for (const auto& field : header) {
-      if (field.name() == wire::field::content_encoding && !equals_ignoring_case(trimmed(field.value()), "identity")) {
+      if (field.name() == wire::field::content_encoding && !ascii_iequals(trimmed(field.value()), "identity")) {
         return refuse(415, "unsupported content encoding");
       }
       if (field.name() == wire::field::transfer_encoding && !only_chunked(field.value())) {
         return refuse(415, "unsupported content encoding");
       }
     }
-    if (!parser_->is_done() && equals_ignoring_case(header[wire::field::expect], "100-continue")) {
+    if (!parser_->is_done() && ascii_iequals(header[wire::field::expect], "100-continue")) {
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       arm(server_.limits.transfer_idle);
       asio::async_write(socket_, asio::buffer(kContinue), [self = shared_from_this()](error_code failed, std::size_t) {
@@ -282,7 +279,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
     // A multipart form is never one of the JSON bodies the apps read.
     const std::string_view type = message[wire::field::content_type];
-    if (!(type.size() >= 19 && equals_ignoring_case(type.substr(0, 19), "multipart/form-data"))) {
+    if (!(type.size() >= 19 && ascii_iequals(type.substr(0, 19), "multipart/form-data"))) {
       request.body = std::move(message.body());
     }
     parser_.reset();

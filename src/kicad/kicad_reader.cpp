@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/saturating_cast.hpp"
 #include "base/units.hpp"
 #include "kicad/arc_center.hpp"

@@ -5,6 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
+#include "base/number_parse.hpp"
 #include "base/unicode_case.hpp"
 #include "manage/request_target.hpp"
 
@@ -14,20 +17,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::uint64_t kDefaultLimit = 50;
-
-// A count as the page writes it: decimal digits with an optional "+".
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -107,9 +96,9 @@ json component_tabs(ManagerState& state) {
 
 json component_list(ManagerState& state, std::string_view query) {
   const std::string tab = query_param(query, "tab").value_or("public");
-  const std::uint64_t offset = parse_count(query_param(query, "offset").value_or("")).value_or(0);
+  const std::uint64_t offset = parse_u64(query_param(query, "offset").value_or("")).value_or(0);
   const std::uint64_t limit =
-      std::min(parse_count(query_param(query, "limit").value_or("")).value_or(kDefaultLimit), kMostListItems);
+      std::min(parse_u64(query_param(query, "limit").value_or("")).value_or(kDefaultLimit), kMostListItems);
   const std::string raw_search = query_param(query, "q").value_or("");
   const std::string search = unicode_lowercase(raw_search);
   const bool complete_only = query_param(query, "complete") == "1";

@@ -13,6 +13,8 @@
 #include <functional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "base/file_descriptor.hpp"
 #include "base/fs.hpp"
 #include "base/parallel.hpp"

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/unicode_case.hpp"
 #include "kicad/kicad_reader.hpp"
 #include "part/part_reader.hpp"

@@ -1,16 +1,10 @@
 #include "manage/request_target.hpp"
 
+#include "base/number_parse.hpp"
 #include "base/text.hpp"
 
 namespace zelt::manage {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string percent_decode(std::string_view value, bool plus_is_space) {
   std::string bytes;
@@ -19,8 +13,8 @@ std::string percent_decode(std::string_view value, bool plus_is_space) {
     const char c = value[i];
     if (c == '+' && plus_is_space) {
       bytes += ' ';
-    } else if (c == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 && hex_value(value[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2]));
+    } else if (c == '%' && i + 2 < value.size() && hex_digit_value(value[i + 1]) >= 0 && hex_digit_value(value[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex_digit_value(value[i + 1]) * 16 + hex_digit_value(value[i + 2]));
       i += 2;
     } else {
       bytes += c;

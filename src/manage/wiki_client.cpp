@@ -1,5 +1,7 @@
 #include "manage/wiki_client.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "base/json_value.hpp"
 #include "base/spawn.hpp"
 #include "base/text.hpp"

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_box.hpp"
 #include "part/footprint.hpp"
 #include "part/symbol.hpp"
 
@@ -32,7 +31,7 @@ struct ZeltLbrPart {
   std::optional<std::string> model_3d;
   // Where the record came from; any JSON value. Objects keep their keys in
   // byte order and integers stay 64-bit integers.
-  std::optional<nlohmann::json> provenance;
+  std::optional<JsonBox> provenance;
   bool operator==(const ZeltLbrPart&) const = default;
 };
 

@@ -482,8 +482,8 @@ bool read_text(JsonCursor& c, T& out) {
     return read_text_optional(c, out);
   } else if constexpr (IsVector<T>::value) {
     return read_text_vector(c, out);
-  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    return c.parse_json(out);
+  } else if constexpr (std::is_same_v<T, JsonBox>) {
+    return c.parse_json(*out);
   } else if constexpr (IsTagged<T>) {
     return read_text_tagged(c, out);
   } else {

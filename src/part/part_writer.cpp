@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "part/part_fields.hpp"
 
 namespace zelt::part {
@@ -162,8 +164,8 @@ void write_value(PrettyWriter& w, const T& value) {
       write_value(w, item);
     }
     w.close(']');
-  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    write_json(w, value);
+  } else if constexpr (std::is_same_v<T, JsonBox>) {
+    write_json(w, *value);
   } else if constexpr (IsTagged<T>) {
     // The tag first, then the variant's own fields.
     w.open('{');

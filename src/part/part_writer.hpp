@@ -3,6 +3,8 @@
 // indent, keys in field order, no newline after the closing brace.
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "part/part.hpp"
 
 namespace zelt::part {

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "base/assets.hpp"
 #include "base/json_text.hpp"
 #include "base/json_value.hpp"

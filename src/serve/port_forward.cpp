@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/file_descriptor.hpp"
+
 namespace zelt::serve {
 
 namespace {
@@ -22,13 +24,6 @@ long long monotonic_ms() {
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-
-struct Socket {
-  int fd = -1;
-  ~Socket() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // A non-blocking connect waited for with poll, resumed with the time left
 // when a signal interrupts the wait.
@@ -87,17 +82,16 @@ void send_port_forward(const std::string& host, std::uint16_t port, std::string_
   addrinfo* found = nullptr;
   if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) return;
   const addrinfo first = *found;
-  Socket connection;
-  connection.fd = ::socket(first.ai_family, first.ai_socktype | SOCK_CLOEXEC, first.ai_protocol);
-  const bool connected = connection.fd >= 0 && connect_within(connection.fd, first, kTimeoutMs);
+  const FileDescriptor connection(::socket(first.ai_family, first.ai_socktype | SOCK_CLOEXEC, first.ai_protocol));
+  const bool connected = connection.get() >= 0 && connect_within(connection.get(), first, kTimeoutMs);
   ::freeaddrinfo(found);
   if (!connected) return;
   timeval send_timeout{0, kTimeoutMs * 1000};
-  ::setsockopt(connection.fd, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
+  ::setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
   const std::string request = port_forward_request(host, body);
   std::string_view pending = request;
   while (!pending.empty()) {
-    const ssize_t sent = ::send(connection.fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(connection.get(), pending.data(), pending.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return;
     pending.remove_prefix(static_cast<std::size_t>(sent));

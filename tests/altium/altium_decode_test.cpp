@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "altium/intlib_stream.hpp"
 #include "support/altium_records.hpp"
 

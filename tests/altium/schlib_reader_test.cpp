@@ -170,11 +170,18 @@ TEST(SchLibRecords, EveryDrawingKindIsKept) {
   const Case cases[] = {
       {"|RECORD=13|Location.X=1|Location.Y=2|Corner.X=3|Corner.Y=4", {GraphicPolyline{{{10, 20}, {30, 40}}, 10}}},
       // A polygon closes on its first point.
-      {"|RECORD=7|LocationCount=3|X1=0|Y1=0|X2=4|Y2=0|X3=4|Y3=3|IsSolid=T",
+      // A polygon closes on its first point and is filled as Altium says:
+      // in its own colour (an arrow head) or the body's.
+      {"|RECORD=7|LocationCount=3|X1=0|Y1=0|X2=4|Y2=0|X3=4|Y3=3|IsSolid=T|Color=128|AreaColor=128",
+       {GraphicPolyline{{{0, 0}, {40, 0}, {40, 30}, {0, 0}}, 10, "outline"}}},
+      {"|RECORD=7|LocationCount=3|X1=0|Y1=0|X2=4|Y2=0|X3=4|Y3=3|IsSolid=T|Color=128|AreaColor=11599871",
+       {GraphicPolyline{{{0, 0}, {40, 0}, {40, 30}, {0, 0}}, 10, "background"}}},
+      {"|RECORD=7|LocationCount=3|X1=0|Y1=0|X2=4|Y2=0|X3=4|Y3=3",
        {GraphicPolyline{{{0, 0}, {40, 0}, {40, 30}, {0, 0}}, 10}}},
       {"|RECORD=10|Location.X=1|Location.Y=2|Corner.X=3|Corner.Y=4|CornerXRadius=1|IsSolid=T",
        {GraphicRect{10, 20, 30, 40, 10, true}}},
-      {"|RECORD=8|Location.X=1|Location.Y=1|Radius=2|SecondaryRadius=2|IsSolid=T", {GraphicCircle{10, 10, 20, 10}}},
+      {"|RECORD=8|Location.X=1|Location.Y=1|Radius=2|SecondaryRadius=2|IsSolid=T",
+       {GraphicCircle{10, 10, 20, 10, "background"}}},
       {"|RECORD=11|Location.X=1|Location.Y=1|Radius=2|SecondaryRadius=2|StartAngle=90|EndAngle=180",
        {GraphicArc{10, 10, 20, 90, 180, 10}}},
       // A pie is its arc and the two radii that close it.

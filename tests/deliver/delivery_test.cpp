@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "base/json_text.hpp"
 #include "eagle/lbr_reader.hpp"
 #include "eagle/lbr_to_kicad_sym.hpp"

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include <nlohmann/json.hpp>
+
 #include "kicad/graphic_near.hpp"
 #include "support/run_cli.hpp"
 

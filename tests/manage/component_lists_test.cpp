@@ -1,5 +1,7 @@
 #include "manage/component_lists.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "manage/fake_world.hpp"
 
 namespace zelt::test {

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "manage/fake_world.hpp"
 #include "manage/request_target.hpp"
 #include "support/http_client.hpp"

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "base/assets.hpp"
 #include "manage/fake_world.hpp"
 

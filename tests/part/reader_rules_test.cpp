@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "part/part_reader.hpp"
 #include "part_text.hpp"
 
@@ -344,14 +346,14 @@ TEST(PartReaderProvenance, KeepsAnyValueWithSortedKeysAndIntegerKinds) {
       .part_more = R"(, "provenance": {"source": "kicad_import", "b": [1, -2, 2.5, 18446744073709551615], "a": {"z": null, "y": true}, "b": "later"})",
   }));
   ASSERT_TRUE(part.provenance);
-  const nlohmann::json& p = *part.provenance;
+  const nlohmann::json& p = **part.provenance;
   std::vector<std::string> keys;
   for (const auto& [key, value] : p.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "source"}));
   EXPECT_EQ(p["b"], "later");  // a repeated key keeps the later value
 
   const ZeltLbrPart numbers = read_ok(part_text({.part_more = R"(, "provenance": [1, -2, 2.5, 18446744073709551615])"}));
-  const nlohmann::json& n = *numbers.provenance;
+  const nlohmann::json& n = **numbers.provenance;
   EXPECT_TRUE(n[0].is_number_unsigned());
   EXPECT_TRUE(n[1].is_number_integer() && !n[1].is_number_unsigned());
   EXPECT_EQ(n[1].get<std::int64_t>(), -2);

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "part/part_reader.hpp"
 #include "part/part_writer.hpp"
 #include "support/run_cli.hpp"
@@ -42,8 +44,8 @@ TEST(PartRoundTrip, RichFileReadsTheValuesWritten) {
   EXPECT_EQ(part->symbol.pin_numbers_hidden, false);
   EXPECT_EQ(std::get<FpLine>(part->footprint.graphics.at(4)).layer, FpLayer(OtherLayer{57}));
   EXPECT_EQ(part->connect.at(1), (ConnectEntry{"8", "EP"}));
-  EXPECT_EQ((*part->provenance)["altium"]["layers"][2].get<std::uint64_t>(), 18446744073709551615u);
-  EXPECT_EQ((*part->provenance)["altium"]["scale"].get<double>(), 0.0254);
+  EXPECT_EQ((**part->provenance)["altium"]["layers"][2].get<std::uint64_t>(), 18446744073709551615u);
+  EXPECT_EQ((**part->provenance)["altium"]["scale"].get<double>(), 0.0254);
 }
 
 ZeltLbrPart built_part() {
@@ -95,7 +97,7 @@ TEST(PartRoundTrip, BuiltPartReadsBackEqualToTheBit) {
   for (auto member : {&Pad::x_mm, &Pad::y_mm, &Pad::w_mm, &Pad::h_mm}) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(pad.*member), std::bit_cast<std::uint64_t>(original.*member));
   }
-  EXPECT_EQ((*reread->provenance)["a"].get<std::uint64_t>(), 9007199254740993u);
+  EXPECT_EQ((**reread->provenance)["a"].get<std::uint64_t>(), 9007199254740993u);
 }
 
 TEST(PartRoundTrip, EveryFiniteDoubleSurvivesWritingAndReading) {

@@ -9,9 +9,7 @@
 namespace zelt::cli {
 
 CommandResult<int> run_completions(const CompletionsArgs& args) {
-  auto app = Cli::command();
-  app->name(std::string(kProgramName));
-  CompletionCommand root = completion_model(*app);
+  const CompletionCommand root = completion_model();
   std::string script;
   switch (args.shell) {
     case Shell::Bash: script = bash_completion(root); break;

@@ -1,10 +1,9 @@
 #pragma once
-// What a completion script needs to know about the command line, read off the
-// CLI11 parser itself so the scripts can never disagree with it.
+// What a completion script needs to know about the command line, made from
+// the subcommand table the parser is built from, so the scripts can never
+// disagree with it.
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace zelt::cli {
 
@@ -25,7 +24,9 @@ struct CompletionCommand {
   std::vector<CompletionCommand> subcommands;
 };
 
-CompletionCommand completion_model(CLI::App& app);
+// The root command: its flags, then the table's subcommands in order and the
+// automatic `help` subcommand last, as the parser lists them.
+CompletionCommand completion_model();
 
 // `text` in single quotes with each quote doubled and newlines made spaces,
 // as elvish and PowerShell read a literal string.
