@@ -134,4 +134,11 @@ std::optional<std::uint64_t> parse_u64(std::string_view text) {
   return parse_magnitude(s);
 }
 
+bool usable_file_number(double value) { return std::isfinite(value); }
+
+std::string unusable_number_text(double value) {
+  const char* spelled = std::isnan(value) ? "NaN" : value < 0 ? "-inf" : "inf";
+  return std::string(spelled) + " is not a finite number";
+}
+
 }  // namespace zelt

@@ -3,6 +3,7 @@
 // text must be the number, with no surrounding blanks.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zelt {
@@ -17,6 +18,15 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 std::optional<std::int32_t> parse_i32(std::string_view text);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 std::optional<std::uint64_t> parse_u64(std::string_view text);
+
+// Whether a number read from a file can go on into the files written from
+// it: NaN and infinity, which "nan", "inf" or "1e999" in a library's text
+// read as, are refused by KiCad (it reads any finite number, however many
+// digits).
+bool usable_file_number(double value);
+
+// "<value> is not a finite number", the value spelled "NaN", "inf" or "-inf".
+std::string unusable_number_text(double value);
 
 // The value of one hexadecimal digit, either letter case; -1 for any other
 // character.

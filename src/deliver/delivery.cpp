@@ -15,6 +15,7 @@
 #include "base/wiki_address.hpp"
 #include "deliver/desktop_cli.hpp"
 #include "eagle/lbr_reader.hpp"
+#include "eagle/symbol_numbers.hpp"
 #include "eagle/lbr_to_kicad_sym.hpp"
 
 namespace zelt::deliver {
@@ -87,6 +88,9 @@ json deliver_to_kicad(const std::string& folder, bool folder_ok, const std::stri
                       std::string_view library_name, std::string_view lbr, std::chrono::milliseconds timeout) {
   auto symbol = eagle::lbr_to_symbol(lbr);
   if (!symbol) return failure("could not convert .lbr for KiCad: " + symbol.error().to_string());
+  if (auto numbers = eagle::check_symbol_numbers(*symbol); !numbers) {
+    return failure("could not convert .lbr for KiCad: " + numbers.error().to_string());
+  }
   const std::string path = join_path(folder, stem + ".kicad_sym");
   if (!folder_ok || !write_file(path, eagle::write_kicad_sym_from_lbr(*symbol))) {
     return failure("could not write temp symbol");

@@ -115,13 +115,13 @@ std::optional<LbrPin> read_pin(std::string_view tag, const PadOfPin& connects) {
   return pin;
 }
 
-// The first symbol element with a name.
+// The first symbol element with a name (its end looked for only once).
 std::optional<ElementSpan> first_symbol(std::string_view text) {
   for (std::size_t from = 0;;) {
-    auto symbol = next_element(text, "symbol", from);
-    if (!symbol) return std::nullopt;
-    if (!tag_attribute_or(symbol->start_tag, "name", "").empty()) return symbol;
-    from = static_cast<std::size_t>(symbol->start_tag.data() - text.data()) + 1;
+    auto tag = next_start_tag(text, "symbol", from);
+    if (!tag) return std::nullopt;
+    if (!tag_attribute_or(*tag, "name", "").empty()) return element_from(text, "symbol", *tag);
+    from = static_cast<std::size_t>(tag->data() - text.data()) + tag->size();
   }
 }
 

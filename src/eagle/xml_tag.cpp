@@ -53,27 +53,38 @@ std::string_view tag_attribute_or(std::string_view tag, std::string_view name, s
   return tag_attribute(tag, name).value_or(fallback);
 }
 
-std::optional<ElementSpan> next_element(std::string_view text, std::string_view name, std::size_t from) {
+std::optional<std::string_view> next_start_tag(std::string_view text, std::string_view name, std::size_t from) {
   for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
     const std::size_t after = at + 1 + name.size();
     if (text.compare(at + 1, name.size(), name) != 0 || after >= text.size()) continue;
     const char next = text[after];
     if (!xml_space(next) && next != '/' && next != '>') continue;
     const std::size_t tag_end = text.find('>', after);
-    if (tag_end == std::string_view::npos) return ElementSpan{text.substr(at), {}, text.size()};
-    ElementSpan span{text.substr(at, tag_end + 1 - at), {}, tag_end + 1};
-    if (text[tag_end - 1] == '/') return span;
-    const std::size_t end = find_end_tag(text, name, tag_end + 1);
-    if (end == std::string_view::npos) {
-      span.body = text.substr(tag_end + 1);
-      span.end = text.size();
-    } else {
-      span.body = text.substr(tag_end + 1, end - tag_end - 1);
-      span.end = end + name.size() + 3;
-    }
-    return span;
+    return tag_end == std::string_view::npos ? text.substr(at) : text.substr(at, tag_end + 1 - at);
   }
   return std::nullopt;
+}
+
+std::optional<ElementSpan> next_element(std::string_view text, std::string_view name, std::size_t from) {
+  if (auto tag = next_start_tag(text, name, from)) return element_from(text, name, *tag);
+  return std::nullopt;
+}
+
+ElementSpan element_from(std::string_view text, std::string_view name, std::string_view start_tag) {
+  const std::size_t at = static_cast<std::size_t>(start_tag.data() - text.data());
+  if (start_tag.back() != '>') return ElementSpan{start_tag, {}, text.size()};
+  const std::size_t tag_end = at + start_tag.size() - 1;
+  ElementSpan span{start_tag, {}, tag_end + 1};
+  if (text[tag_end - 1] == '/') return span;
+  const std::size_t end = find_end_tag(text, name, tag_end + 1);
+  if (end == std::string_view::npos) {
+    span.body = text.substr(tag_end + 1);
+    span.end = text.size();
+  } else {
+    span.body = text.substr(tag_end + 1, end - tag_end - 1);
+    span.end = end + name.size() + 3;
+  }
+  return span;
 }
 
 bool empty_pair_at(std::string_view text, std::size_t at, std::string_view open, std::string_view close) {

@@ -25,8 +25,16 @@ struct ElementSpan {
   std::size_t end = 0;  // where a search for the next element resumes
 };
 
-// The next element called `name` at or after `from`: "<name" followed by
-// white space, "/" or ">", so `<pin` never finds `<pins>` or `<pinref`.
+// The next start tag called `name` at or after `from`: "<name" followed by
+// white space, "/" or ">", so `<pin` never finds `<pins>` or `<pinref`. It
+// runs to the first ">" (to the end of a text that has none).
+std::optional<std::string_view> next_start_tag(std::string_view text, std::string_view name, std::size_t from);
+
+// The element a start tag (a slice of `text`) opens, up to its end tag.
+ElementSpan element_from(std::string_view text, std::string_view name, std::string_view start_tag);
+
+// The next element called `name` at or after `from`: the next start tag and
+// what it holds.
 std::optional<ElementSpan> next_element(std::string_view text, std::string_view name, std::size_t from);
 
 // Whether `text` from `at` is `open`, only white space, then `close`: EAGLE

@@ -169,6 +169,34 @@ TEST(ImportCli, LibraryWithoutSymbolWritesNothing) {
   EXPECT_FALSE(file_exists(dir.file("junk.kicad_sym")));
 }
 
+// Text such as x="NaN" reads as a number; KiCad refuses it in the file
+// written from it, so it is refused where it is read, naming the field.
+TEST(ImportCli, UnusableNumbersAreRefused) {
+  TempDir dir;
+  const std::string lbr = R"(<eagle><drawing><library><symbols><symbol name="S">
+<wire x1="0" y1="0" x2="1" y2="0" width="0.254" layer="94"/>
+<pin name="A" x="{x}" y="0" length="short"/>
+</symbol></symbols></library></drawing></eagle>)";
+  struct Case {
+    std::string x;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"NaN", "pin \"A\" x: NaN is not a finite number"},
+      {"-inf", "pin \"A\" x: -inf is not a finite number"},
+      {"1e999", "pin \"A\" x: inf is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    std::string text = lbr;
+    text.replace(text.find("{x}"), 3, c.x);
+    write_file(dir.file("n.lbr"), text);
+    auto run = run_cli({"import", dir.file("n.lbr")});
+    EXPECT_EQ(run.code, 1) << c.x;
+    EXPECT_EQ(run.err, "ERROR: Cannot read " + dir.file("n.lbr") + ": " + c.err + "\n");
+    EXPECT_FALSE(file_exists(dir.file("n.kicad_sym"))) << c.x;
+  }
+}
+
 // EAGLE 5 and older saved libraries in a binary form (it starts with the
 // bytes 10 80); each reading command names it, without a path hint.
 TEST(LbrCommandsCli, BinaryLibraryIsNamed) {

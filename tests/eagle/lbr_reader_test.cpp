@@ -132,6 +132,18 @@ TEST(LbrToSymbol, PinsAsEagleWritesThem) {
               b.length == 0 && b.rotation == 270);
 }
 
+// Unnamed, unclosed symbol elements are passed over once each: a text of
+// many of them reads in linear time.
+TEST(LbrToSymbol, ManyUnnamedSymbolsReadInLinearTime) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "<symbol name=\"\" urn=\"u\">";
+  text += R"(<symbol name="S"><pin name="A"/></symbol>)";
+  auto symbol = lbr_to_symbol(text);
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->name, "S");
+  EXPECT_EQ(symbol->pins.size(), 1u);
+}
+
 TEST(LbrToSymbol, NoSymbolElement) {
   for (std::string_view text : {std::string_view(""), std::string_view("<symbol name=\"\">"),
                                 std::string_view("<symbols></symbols>"), std::string_view("\x01\x02 not xml")}) {

@@ -11,6 +11,7 @@
 #include "eagle/lbr_writer.hpp"
 #include "eagle/lint.hpp"
 #include "eagle/sexpr_blocks.hpp"
+#include "eagle/symbol_numbers.hpp"
 #include "eagle/symbol_art.hpp"
 #include "kicad/symbol_library.hpp"
 
@@ -75,6 +76,9 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
     std::size_t units = 0;
     auto read = eagle::symbol_from_kicad_sym(*text, args.name, &units);
     if (!read) return read.error();
+    if (auto numbers = eagle::check_symbol_numbers(*read); !numbers) {
+      return CommandError::cannot_read(*args.sym, std::move(numbers).error());
+    }
     symbol = std::move(*read);
     warn_other_symbols_ignored(*args.sym, kicad::first_kicad_symbol(*text).others);
     warn_units_side_by_side(symbol.name, units, "units");

@@ -8,6 +8,7 @@
 #include "cli/report.hpp"
 #include "eagle/lbr_reader.hpp"
 #include "eagle/lbr_to_kicad_sym.hpp"
+#include "eagle/symbol_numbers.hpp"
 
 namespace zelt::cli {
 
@@ -16,6 +17,9 @@ CommandResult<int> run_import(const ImportArgs& args) {
   if (!text) return std::move(text).error();
   auto symbol = eagle::lbr_to_symbol(*text);
   if (!symbol) return symbol.error();
+  if (auto numbers = eagle::check_symbol_numbers(*symbol); !numbers) {
+    return CommandError::cannot_read(args.path, std::move(numbers).error());
+  }
   const std::size_t symbols = eagle::count_lbr_symbols(*text);
   warn_other_symbols_ignored(args.path, symbols > 0 ? symbols - 1 : 0);
   const std::string kicad_sym = eagle::write_kicad_sym_from_lbr(*symbol);
