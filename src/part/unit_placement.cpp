@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "base/saturating_cast.hpp"
+#include "base/units.hpp"
 
 namespace zelt::part {
 
@@ -53,37 +54,11 @@ constexpr std::array<std::array<double, 2>, 4> kQuarterTurns{{{1, 0}, {0, 1}, {-
 double pin_far_x(const Pin& pin) {
   const double length = pin.length.value_or(0);
   if (pin.rotation % 90 == 0) return pin.x + length * kQuarterTurns[(pin.rotation / 90) % 4][0];
-  return pin.x + length * std::cos(pin.rotation * 3.14159265358979323846 / 180.0);
+  return pin.x + length * std::cos(pin.rotation * kRadiansPerDegree);
 }
 
-}  // namespace
-
-bool in_normal_style(UnitPlace place) { return place.style <= 1; }
-
-void UnitSpan::include(double x) {
-  if (!std::isfinite(x)) return;
-  if (x < min_x) min_x = x;
-  if (x > max_x) max_x = x;
-}
-
-std::vector<double> side_by_side_offsets(std::span<const UnitSpan> units) {
-  std::vector<double> offsets(units.size(), 0.0);
-  bool first = true;
-  double right = 0.0;  // where the units placed so far end
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const UnitSpan& span = units[i];
-    if (span.empty()) continue;
-    if (!first) {
-      const double steps = std::ceil((right + kGapMils - span.min_x - kSlackMils) / kGridMils);
-      // A unit drawn across the whole double range has nowhere to go.
-      offsets[i] = std::isfinite(steps) ? steps * kGridMils : 0.0;
-    }
-    first = false;
-    right = span.max_x + offsets[i];
-  }
-  return offsets;
-}
-
+// Moves every point of a drawing item (corners, centres, polyline points);
+// radii, angles and widths stay.
 void move_graphic(Graphic& graphic, double dx, double dy) {
   std::visit(
       [dx, dy](auto& item) {
@@ -113,6 +88,7 @@ void move_graphic(Graphic& graphic, double dx, double dy) {
       graphic);
 }
 
+// The reach of a drawing item along x: corners, centres +- radius, points.
 void include_graphic(UnitSpan& span, const Graphic& graphic) {
   std::visit(
       [&span](const auto& item) {
@@ -134,6 +110,34 @@ void include_graphic(UnitSpan& span, const Graphic& graphic) {
         if constexpr (HasAnchor<T>) span.include(item.x);
       },
       graphic);
+}
+
+}  // namespace
+
+bool in_normal_style(UnitPlace place) { return place.style <= 1; }
+
+void UnitSpan::include(double x) {
+  if (!std::isfinite(x)) return;
+  if (x < min_x) min_x = x;
+  if (x > max_x) max_x = x;
+}
+
+std::vector<double> side_by_side_offsets(std::span<const UnitSpan> units) {
+  std::vector<double> offsets(units.size(), 0.0);
+  bool first = true;
+  double right = 0.0;  // where the units placed so far end
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const UnitSpan& span = units[i];
+    if (span.empty()) continue;
+    if (!first) {
+      const double steps = std::ceil((right + kGapMils - span.min_x - kSlackMils) / kGridMils);
+      // A unit drawn across the whole double range has nowhere to go.
+      offsets[i] = std::isfinite(steps) ? steps * kGridMils : 0.0;
+    }
+    first = false;
+    right = span.max_x + offsets[i];
+  }
+  return offsets;
 }
 
 std::size_t arrange_units(Symbol& symbol, std::span<const UnitPlace> pin_places,

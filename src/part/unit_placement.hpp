@@ -43,13 +43,6 @@ struct UnitSpan {
 // nothing in it gets 0 and takes no room.
 std::vector<double> side_by_side_offsets(std::span<const UnitSpan> units);
 
-// Moves every point of a drawing item (corners, centres, polyline points);
-// radii, angles and widths stay.
-void move_graphic(Graphic& graphic, double dx, double dy);
-
-// The box of one drawing item along x: corners, centres +- radius, points.
-void include_graphic(UnitSpan& span, const Graphic& graphic);
-
 // The one rule for a symbol read from a source of several units or body
 // styles: drops the pins and drawing items of alternate styles, then puts
 // the units side by side in the order of their numbers. `pin_places` and
