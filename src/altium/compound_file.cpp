@@ -112,6 +112,7 @@ struct CompoundReader::Impl {
   };
   std::vector<Node> nodes;
   std::unordered_map<std::string, std::size_t> by_path;
+  bool walk_complete = true;
 
   GsfInfile* storage(std::size_t slot) const {
     return slot == 0 ? root.get() : reinterpret_cast<GsfInfile*>(storages[slot].get());
@@ -182,6 +183,8 @@ Result<CompoundReader> CompoundReader::open(std::string_view bytes) {
     if (item.nesting < kMaxNesting) {
       if (auto pushed = push_children(impl->storages.size() - 1, item.path, item.nesting); !pushed)
         return fail(std::move(pushed).error());
+    } else if (gsf->gsf_infile_num_children(impl->storage(impl->storages.size() - 1)) > 0) {
+      impl->walk_complete = false;
     }
   }
   return CompoundReader(std::move(impl));
@@ -193,6 +196,8 @@ std::vector<CompoundEntry> CompoundReader::walk() const {
   for (const auto& node : impl_->nodes) out.push_back(node.entry);
   return out;
 }
+
+bool CompoundReader::walk_is_complete() const { return impl_->walk_complete; }
 
 Result<std::string> CompoundReader::read_stream(std::string_view path) const {
   const auto found = impl_->by_path.find(std::string(path));

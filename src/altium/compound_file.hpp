@@ -34,6 +34,11 @@ class CompoundReader {
   // file happened to be laid out.
   std::vector<CompoundEntry> walk() const;
 
+  // False when storages nested deeper than the walk goes (64, where real
+  // libraries go three deep) hold entries the walk left out: a copy of the
+  // file made from walk() would then lose them.
+  bool walk_is_complete() const;
+
   // The whole stream at `path`; an error when it is missing, is a storage, or
   // cannot be read.
   Result<std::string> read_stream(std::string_view path) const;

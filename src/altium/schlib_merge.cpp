@@ -107,6 +107,10 @@ Result<std::vector<part::Symbol>> read_merge_symbols(std::string_view text) {
 Result<SchlibMerge> merge_into_schlib(std::string_view existing, const std::vector<part::Symbol>& symbols) {
   auto reader = CompoundReader::open(existing);
   if (!reader) return fail(std::move(reader).error().context("open existing SchLib"));
+  // The merged file is a copy of this one: refuse rather than drop what
+  // lies below the deepest storage the walk reaches.
+  if (!reader->walk_is_complete())
+    return fail("existing SchLib nests storages more than 64 deep; they cannot be copied whole");
   auto streams = read_stream_list(*reader);
   if (!streams) return fail(std::move(streams).error());
 

@@ -12,6 +12,7 @@
 #include "altium/schlib_writer.hpp"
 #include "part/part_file.hpp"
 #include "support/altium_records.hpp"
+#include "support/hostile_compound.hpp"
 #include "support/run_cli.hpp"
 
 namespace zelt::test {
@@ -91,6 +92,22 @@ TEST(SchlibMerge, EmptyStoragesAreCopied) {
     if (entry.is_storage && entry.path.starts_with("/S")) storages.push_back(entry.path);
   }
   EXPECT_EQ(storages, (std::vector<std::string>{"/S", "/S/T", "/S/T/U"}));
+}
+
+// A library nesting storages deeper than the reader walks is refused, not
+// copied with its deepest entries dropped.
+TEST(SchlibMerge, StoragesDeeperThanTheWalkAreRefusedNotDropped) {
+  using namespace hostile_compound;
+  for (const std::uint32_t depth : {60u, 70u}) {
+    const std::string file = directory_only_file(depth, Siblings::Nested);
+    auto reader = altium::CompoundReader::open(file);
+    ASSERT_TRUE(reader) << reader.error().to_string();
+    EXPECT_EQ(reader->walk_is_complete(), depth == 60u);
+    auto merged = altium::merge_into_schlib(file, {symbol("B")});
+    ASSERT_FALSE(merged);
+    EXPECT_EQ(merged.error().to_string().find("more than 64 deep") != std::string::npos, depth == 70u)
+        << merged.error().to_string();
+  }
 }
 
 TEST(SchlibMerge, StorageNamesThatAreTakenOrEmpty) {
