@@ -3,11 +3,11 @@
 #include <charconv>
 #include <optional>
 
+#include "kicad/symbol_library.hpp"
+
 namespace zelt::kicad {
 
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The number after the last '_' of `name`, and the name before that '_'.
 std::optional<int> last_number(std::string_view& name) {
@@ -29,15 +29,15 @@ std::optional<std::string_view> nested_name(std::string_view text, std::size_t o
   constexpr std::string_view kHead = "(symbol";
   if (text.substr(open, kHead.size()) != kHead) return std::nullopt;
   std::size_t i = open + kHead.size();
-  if (i >= text.size() || !is_space(text[i])) return std::nullopt;
-  while (i < text.size() && is_space(text[i])) ++i;
+  if (i >= text.size() || !is_sexpr_space(text[i])) return std::nullopt;
+  while (i < text.size() && is_sexpr_space(text[i])) ++i;
   if (i < text.size() && text[i] == '"') {
     const std::size_t start = ++i;
     while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
     return text.substr(start, std::min(i, text.size()) - start);
   }
   const std::size_t start = i;
-  while (i < text.size() && !is_space(text[i]) && text[i] != '(' && text[i] != ')') ++i;
+  while (i < text.size() && !is_sexpr_space(text[i]) && text[i] != '(' && text[i] != ')') ++i;
   return text.substr(start, i - start);
 }
 
@@ -53,26 +53,13 @@ part::UnitPlace kicad_unit_place(std::string_view nested_name) {
 std::vector<UnitBlock> kicad_unit_blocks(std::string_view symbol_text) {
   std::vector<UnitBlock> blocks;
   std::size_t shared_from = 0;  // start of the stretch outside nested symbols
-  std::size_t depth = 0;
   std::size_t nested_start = std::string_view::npos;
   part::UnitPlace nested_place;
-  bool in_string = false;
   const auto close_shared = [&](std::size_t end) {
     if (end > shared_from) blocks.push_back({symbol_text.substr(shared_from, end - shared_from), {}});
   };
-  for (std::size_t i = 0; i < symbol_text.size(); ++i) {
-    const char c = symbol_text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '(') {
+  for_each_paren(symbol_text, [&](std::size_t i, std::size_t depth, bool opens) {
+    if (opens) {
       // Depth 1 is inside the symbol's own list: its nested symbols open there.
       if (depth == 1 && nested_start == std::string_view::npos) {
         if (auto name = nested_name(symbol_text, i)) {
@@ -81,16 +68,12 @@ std::vector<UnitBlock> kicad_unit_blocks(std::string_view symbol_text) {
           nested_place = kicad_unit_place(*name);
         }
       }
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      --depth;
-      if (depth == 1 && nested_start != std::string_view::npos) {
-        blocks.push_back({symbol_text.substr(nested_start, i + 1 - nested_start), nested_place});
-        nested_start = std::string_view::npos;
-        shared_from = i + 1;
-      }
+    } else if (depth == 1 && nested_start != std::string_view::npos) {
+      blocks.push_back({symbol_text.substr(nested_start, i + 1 - nested_start), nested_place});
+      nested_start = std::string_view::npos;
+      shared_from = i + 1;
     }
-  }
+  });
   // An unclosed nested symbol runs to the end of the text.
   if (nested_start != std::string_view::npos) {
     blocks.push_back({symbol_text.substr(nested_start), nested_place});
