@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/number_parse.hpp"
 #include "base/text.hpp"
 
 namespace zelt::eagle {
@@ -103,6 +104,35 @@ Result<void> check_keyword_nesting(std::string_view text) {
         --open_count[open.back().keyword];
         open.pop_back();
       }
+    }
+  }
+  return {};
+}
+
+Result<void> check_finite_numbers(std::string_view text) {
+  const auto ends_atom = [](char c) {
+    return c == '(' || c == ')' || c == '"' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  };
+  std::size_t line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (c == '"') {
+      // A quoted string is text, whatever it spells; its line breaks count.
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+        if (i < text.size() && text[i] == '\n') ++line;
+      }
+      ++i;
+    } else if (ends_atom(c)) {
+      ++i;
+    } else {
+      const std::size_t start = i;
+      while (i < text.size() && !ends_atom(text[i])) ++i;
+      const auto value = parse_double(text.substr(start, i - start));
+      if (value && !usable_file_number(*value))
+        return fail(unusable_number_text(*value) + " (line " + std::to_string(line) + ")");
     }
   }
   return {};

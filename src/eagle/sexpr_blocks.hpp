@@ -29,4 +29,11 @@ std::vector<std::string_view> sexpr_blocks(std::string_view text, std::string_vi
 // only with the blocks open at once.
 Result<void> check_keyword_nesting(std::string_view text);
 
+// Fails with "<value> is not a finite number (line <n>)" for the first bare
+// atom outside quoted strings that reads as a number but is not finite
+// ("nan", "inf", or digits past a double's range). generate passes a
+// footprint's numbers into the .lbr as they read, and no consumer reads
+// those back.
+Result<void> check_finite_numbers(std::string_view text);
+
 }  // namespace zelt::eagle

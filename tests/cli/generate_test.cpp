@@ -101,6 +101,9 @@ TEST(GenerateCli, FailuresWriteNothing) {
   for (int i = 0; i < 9; ++i) pads += "(pad \"1\" smd rect (at 0 0) (size 1 1)\n";
   write_file(dir.file("deep.kicad_sym"), "(kicad_symbol_lib\n(symbol \"D\" " + polylines + std::string(11, ')'));
   write_file(dir.file("deep.kicad_mod"), "(footprint \"D\"\n" + pads + std::string(10, ')'));
+  write_file(dir.file("nan.kicad_mod"), "(footprint \"N\" (descr \"nan\nnan\")\n(pad \"1\" smd rect (at nan 0) (size 1 1)))");
+  write_file(dir.file("big.kicad_mod"), "(footprint \"B\"\n(pad \"1\" smd rect (at 0 -1" + std::string(400, '0') +
+                                           ") (size 1 1)))");
   struct Case {
     const char* label;
     std::vector<std::string> args;
@@ -120,6 +123,10 @@ TEST(GenerateCli, FailuresWriteNothing) {
        "ERROR: Cannot read deep.kicad_sym: \"(polyline\" nested in itself more than 8 deep (line 2)\n"},
       {"footprint nested too deep", {"--fp", "deep.kicad_mod"},
        "ERROR: Cannot read footprint deep.kicad_mod: \"(pad\" nested in itself more than 8 deep (line 10)\n"},
+      {"footprint number not finite", {"--fp", "nan.kicad_mod"},
+       "ERROR: Cannot read footprint nan.kicad_mod: NaN is not a finite number (line 3)\n"},
+      {"footprint number past a double", {"--fp", "big.kicad_mod"},
+       "ERROR: Cannot read footprint big.kicad_mod: -inf is not a finite number (line 2)\n"},
       {"symbol art unreadable", {"--sym", kSym, "--symbol-art", "art.svg"},
        "ERROR: Cannot read symbol art art.svg: No such file or directory (os error 2)\n"},
       {"output unwritable", {"--sym", kSym, "-o", "nodir/x.lbr"},

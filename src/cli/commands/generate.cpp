@@ -60,6 +60,9 @@ CommandResult<int> run_generate(const GenerateArgs& args) {
     if (auto nesting = eagle::check_keyword_nesting(*text); !nesting) {
       return CommandError::cannot_read(*args.fp, std::move(nesting).error(), "footprint");
     }
+    if (auto numbers = eagle::check_finite_numbers(*text); !numbers) {
+      return CommandError::cannot_read(*args.fp, std::move(numbers).error(), "footprint");
+    }
     footprint = std::move(*text);
   }
 
