@@ -16,10 +16,8 @@ set(ZELT_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
 # The project's warnings for its own sources, beyond -Wall -Wextra -Wpedantic
 # (which everything gets): narrowing conversions and shadowed names, and with
-# ZELT_WERROR any warning fails the build. Records grow by optional trailing
-# fields whose absence keeps the old meaning, so brace-initialising a record
-# without them is intended, not a slip.
-set(ZELT_SOURCE_WARNINGS -Wconversion -Wshadow -Wno-missing-field-initializers)
+# ZELT_WERROR any warning fails the build.
+set(ZELT_SOURCE_WARNINGS -Wconversion -Wshadow)
 if(ZELT_WERROR)
   list(APPEND ZELT_SOURCE_WARNINGS -Werror)
 endif()
