@@ -98,7 +98,12 @@ part::Point ellipse_point(double cx, double cy, double rx, double ry, double deg
 // symbol has.
 std::vector<part::Point> ellipse_points(double cx, double cy, double rx, double ry, double start, double end) {
   double sweep = std::fmod(end - start, 360.0);
-  if (sweep <= 0.0) sweep += 360.0;
+  // Angles far apart (each finite) can differ by more than a double holds.
+  if (!std::isfinite(sweep)) {
+    sweep = 360.0;
+  } else if (sweep <= 0.0) {
+    sweep += 360.0;
+  }
   const int steps = std::max(2, static_cast<int>(std::ceil(sweep / 5.0)));
   std::vector<part::Point> points;
   points.reserve(static_cast<std::size_t>(steps) + 1);

@@ -275,6 +275,12 @@ TEST(SchLibRecords, HostileNumbersAndCountsStayBounded) {
       // A count beyond what the record could hold is bounded by its length.
       text_record("|RECORD=6|LocationCount=4000000000|X1=1|Y1=1|X2=2|Y2=2") +
       text_record("|RECORD=6|LocationCount=999999999|X999999999=1|Y2=1");
+  // Two finite angles whose difference is not.
+  const auto wide = read_symbol(text_record("|RECORD=11|Location.X=0|Location.Y=0|Radius=4|SecondaryRadius=2"
+                                            "|StartAngle=-1e308|EndAngle=1e308"))
+                        .graphics;
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_EQ(std::get<part::GraphicPolyline>(wide[0]).points.size(), 73u);
   const auto graphics = read_symbol(data).graphics;
   ASSERT_EQ(graphics.size(), 4u);
   EXPECT_EQ(graphics[0], G(part::GraphicArc{0, 0, 0, 0, 0, 0}));
