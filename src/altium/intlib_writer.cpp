@@ -10,6 +10,7 @@
 #include "altium/pcblib_writer.hpp"
 #include "altium/schlib_writer.hpp"
 #include "altium/text_record.hpp"
+#include "part/pad_layers.hpp"
 
 namespace zelt::altium {
 namespace {
@@ -83,7 +84,7 @@ Result<std::string> write_intlib(const part::ZeltLbrPart& part, const part::Symb
   append_text_record(parameters, "Comment=" + (part.value.empty() ? std::string("*") : part.value) +
                                      "|Component Kind=Standard|Description=" + description +
                                      "|Footprint=" + footprint);
-  append_text_record(parameters, "Height=0mil|Pad Count=" + std::to_string(part.footprint.pads.size()));
+  append_text_record(parameters, "Height=0mil|Pad Count=" + std::to_string(part::connectable_pad_count(part.footprint)));
 
   auto file = CompoundWriter::create();
   if (!file) return fail(std::move(file).error().context("create IntLib CFBF"));

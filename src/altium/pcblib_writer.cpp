@@ -187,7 +187,7 @@ Result<std::string> write_pcblib(const part::Footprint& footprint) {
     if (path == "/Library/Data") {
       content = replaced = patched_library_data(bytes, name);
     } else if (path == "/Library/ComponentParamsTOC/Data") {
-      content = replaced = frame_text_record("Name=" + name + "|Pad Count=" + std::to_string(footprint.pads.size()) +
+      content = replaced = frame_text_record("Name=" + name + "|Pad Count=" + std::to_string(part::connectable_pad_count(footprint)) +
                                              "|Height=0|Description=\r\n");
     } else if (path == "/Library/ComponentParamsTOC/Header") {
       content = replaced = u32_stream(1);

@@ -51,4 +51,10 @@ bool is_aperture(const Pad& pad) {
   return !layers.front.copper && !layers.back.copper;
 }
 
+std::size_t connectable_pad_count(const Footprint& footprint) {
+  std::size_t count = 0;
+  for (const Pad& pad : footprint.pads) count += is_aperture(pad) ? 0 : 1;
+  return count;
+}
+
 }  // namespace zelt::part

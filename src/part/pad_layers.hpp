@@ -36,6 +36,9 @@ inline bool is_bare_hole(const Pad& pad) { return has_hole(pad) && pad.plated ==
 // footprint but not connected to anything.
 bool is_aperture(const Pad& pad);
 
+// The pads a board connects to: every pad but the windows.
+std::size_t connectable_pad_count(const Footprint& footprint);
+
 // The hole's size along the pad's x and y axes: equal for a round hole.
 inline double hole_w(const Pad& pad) { return pad.drill_mm; }
 inline double hole_h(const Pad& pad) { return pad.drill_h_mm.value_or(pad.drill_mm); }

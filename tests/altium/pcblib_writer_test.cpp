@@ -331,6 +331,8 @@ TEST(PcbLibFile, HolesSlotsSidesAndWindowsReadBack) {
   std::string types;
   for (const auto& p : primitives_of(streams["/BOARD/Data"], name)) types += std::to_string(p.type);
   EXPECT_EQ(types, "2222226");
+  // The window is a fill, not a pad Altium would count.
+  EXPECT_NE(streams["/Library/ComponentParamsTOC/Data"].find("|Pad Count=6|"), std::string::npos);
 }
 
 TEST(PcbLibFile, EmptyNestedAndLongNames) {
