@@ -388,9 +388,14 @@ void Transport::accept() {
       ::close(fd);
     } else {
       socket.set_option(tcp::no_delay(true), failed);
-      make_room();
-      if (open.size() < std::max<std::size_t>(limits.max_connections, 1)) {
-        std::make_shared<Connection>(*this, std::move(socket))->read_request();
+      // Out of memory here loses this connection only: the next accept
+      // below must still be queued, or no client is ever served again.
+      try {
+        make_room();
+        if (open.size() < std::max<std::size_t>(limits.max_connections, 1)) {
+          std::make_shared<Connection>(*this, std::move(socket))->read_request();
+        }
+      } catch (const std::exception&) {
       }
     }
     accept();

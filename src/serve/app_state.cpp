@@ -37,6 +37,13 @@ std::string bytes_text(std::size_t bytes) {
 
 std::uint64_t AppState::queue_eval(std::string code) {
   const std::uint64_t id = next_eval_id_.fetch_add(1);
+  // Code larger than the whole queue may hold goes alone: making room for
+  // it would drop every other evaluation and then it too.
+  if (code.size() > limits_.waiting_eval_bytes) {
+    append_console("[warn] zelt-lbr: evaluation " + std::to_string(id) + " dropped unrun: larger than " +
+                   bytes_text(limits_.waiting_eval_bytes));
+    return id;
+  }
   std::vector<std::string> warnings;
   {
     const std::lock_guard lock(queue_mutex_);
@@ -65,6 +72,13 @@ std::optional<PendingEval> AppState::take_pending_eval() {
 }
 
 void AppState::store_result(std::uint64_t id, std::string json_text) {
+  // A result larger than all unread results may hold goes alone, so the
+  // others are kept.
+  if (json_text.size() > limits_.unread_result_bytes) {
+    append_console("[warn] zelt-lbr: result of evaluation " + std::to_string(id) + " dropped unread: larger than " +
+                   bytes_text(limits_.unread_result_bytes));
+    return;
+  }
   std::vector<std::string> warnings;
   {
     const std::lock_guard lock(results_mutex_);

@@ -155,5 +155,19 @@ TEST(AppRequestGuards, QueuedCodeUnreadResultsAndConsoleAreBoundedInBytes) {
   EXPECT_EQ(state.console_lines(), (std::vector<std::string>{"[log] " + std::string(193, 'x')}));
 }
 
+// One item larger than its whole bound goes alone; the others stay.
+TEST(AppRequestGuards, AnItemLargerThanItsBoundDropsOnlyItself) {
+  AppState state({.waiting_eval_bytes = 10, .unread_result_bytes = 8});
+  handle_app_request(state, "POST", "/eval", R"({"code":"aaaa"})");
+  handle_app_request(state, "POST", "/eval/7/result", R"("abc")");
+  handle_app_request(state, "POST", "/eval", R"({"code":"ddddddddddd"})");
+  handle_app_request(state, "POST", "/eval/9/result", R"("abcdefghi")");
+  EXPECT_EQ(handle_app_request(state, "GET", "/eval/pending", "").body, R"({"code":"aaaa","id":"1"})");
+  EXPECT_EQ(handle_app_request(state, "GET", "/eval/7", "").body, R"({"done":true,"result":"abc"})");
+  EXPECT_EQ(state.console_lines(),
+            (std::vector<std::string>{"[warn] zelt-lbr: evaluation 2 dropped unrun: larger than 10 bytes",
+                                      "[warn] zelt-lbr: result of evaluation 9 dropped unread: larger than 8 bytes"}));
+}
+
 }  // namespace
 }  // namespace zelt::serve
