@@ -319,13 +319,20 @@ DevicesetFindings deviceset_findings(const Match& deviceset, const SymbolPins& s
                                       "' \u2014 Fusion cannot bind it"));
   }
 
+  // A device set whose gates all place symbols without pins (a fiducial, a
+  // logo, a mounting hole) has nothing to connect, package or not.
+  const bool has_pins = gates.empty() || std::any_of(gates.begin(), gates.end(), [&](const auto& gate) {
+                          auto pins = symbol_pins.find(gate.second);
+                          return pins == symbol_pins.end() || !pins->second->empty();
+                        });
+
   // The devices: a device that places a package needs connects, and its
   // connects name pads of that package. A package this document does not
   // hold leaves nothing to compare the pads with.
   for (auto device = next_element(body, "device", 0); device; device = next_element(body, "device", device->end)) {
     auto package = tag_attribute(device->start_tag, "package");
     if (!package || package->empty()) continue;
-    if (!next_element(device->body, "connect", 0)) {
+    if (has_pins && !next_element(device->body, "connect", 0)) {
       findings.device_without_connects = true;
     }
     auto pads = package_pads.find(*package);

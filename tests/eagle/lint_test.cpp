@@ -70,6 +70,11 @@ TEST(Lint, DocumentRules) {
        library(kCleanSymbol, R"(<deviceset><devices><device name="" package="P">)"
                              R"(<technologies/></device></devices></deviceset>)"),
        {"empty-connects"}, {}},
+      {"a device whose symbols have no pins needs no connects (a fiducial)",
+       library(std::string(kCleanSymbol) + R"(<symbol name="FID"><wire layer="94"/></symbol>)",
+               std::string(kCleanDeviceset) + R"(<deviceset name="FID"><gates><gate name="G$1" symbol="FID"/></gates>)"
+                                              R"(<devices><device name="" package="P"><technologies/></device></devices></deviceset>)"),
+       {}, {}},
       {"a device without a package needs no connects",
        library(kCleanSymbol, std::string(kCleanDeviceset) + R"(<deviceset><devices><device name="S"/></devices></deviceset>)"),
        {}, {}},
