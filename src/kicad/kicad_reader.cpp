@@ -309,6 +309,9 @@ void read_pad_layers(const SExpr& node, part::Pad& pad) {
   }
   if (names.empty()) return;
   names.erase(names.begin());  // the head
+  // "(layers)" names nothing: the pad keeps its defaults rather than
+  // becoming a window on no layer, which every writer would drop.
+  if (names.empty()) return;
   part::set_pad_layers(pad, std::move(names));
 }
 

@@ -327,6 +327,16 @@ TEST(ImportKicad, NamesAndConnectDefaults) {
   EXPECT_EQ(part.connect, same_numbers({"1", "1"}));
 }
 
+// "(layers)" names no layer: the pad keeps its defaults instead of turning
+// into a window that every writer leaves out.
+TEST(ImportKicad, EmptyPadLayersKeepTheDefaults) {
+  auto part = import_kicad("(lib (symbol \"S\"))",
+                           "(footprint \"F\" (pad \"1\" smd rect (at 0 0) (size 1 1) (layers)))", "X");
+  ASSERT_TRUE(part) << part.error().to_string();
+  ASSERT_EQ(part->footprint.pads.size(), 1u);
+  EXPECT_EQ(part->footprint.pads[0].layers, std::nullopt);
+}
+
 TEST(ImportKicad, ErrorsAndHostileInput) {
   struct Case {
     std::string sym, fp, error;
