@@ -131,7 +131,8 @@ std::string kicad_sym_text(const part::Symbol& symbol) {
   out += kicad_property_line("Datasheet", datasheet && !datasheet->value.empty() ? datasheet->value : "~", 0, 0,
                              datasheet == nullptr || !datasheet->visible);
   for (const auto& parameter : symbol.parameters) {
-    if (is_value_name(parameter.name) || &parameter == datasheet) continue;
+    // A second Datasheet would be read by KiCad over the first.
+    if (is_value_name(parameter.name) || parameter.name == "Datasheet") continue;
     out += kicad_property_line(parameter.name, parameter.value, 0, 0, !parameter.visible);
   }
   if (!symbol.graphics.empty()) {

@@ -64,6 +64,16 @@ TEST(KicadSymWriter, EmptySymbolKeepsAnEmptyPinUnit) {
   EXPECT_NE(text.find("\t\t(symbol \"X_1_1\"\n\t\t)\n\t)\n)\n"), std::string::npos);
 }
 
+// One Datasheet property, the first: KiCad would read a second over it.
+TEST(KicadSymWriter, OneDatasheetProperty) {
+  part::Symbol symbol;
+  symbol.name = "D";
+  symbol.parameters = {{"Datasheet", "http://d", true}, {"Datasheet", "http://other", true}};
+  const std::string text = kicad_sym_text(symbol);
+  EXPECT_NE(text.find("(property \"Datasheet\" \"http://d\""), std::string::npos);
+  EXPECT_EQ(text.find("http://other"), std::string::npos);
+}
+
 // KiCad takes only the four right angles for a pin; anything else is written
 // as the nearest of them, halves rounding up, and reads back as written.
 TEST(KicadSymWriter, PinRotationsSnapToTheFourRightAngles) {
